@@ -1,0 +1,11 @@
+# TESSARY_SANITIZE: empty, "address" (ASan + UBSan) or "thread" (TSan). One build directory each.
+set(TESSARY_SANITIZE "" CACHE STRING "Sanitizer build: address or thread")
+if(TESSARY_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TESSARY_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TESSARY_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TESSARY_SANITIZE must be empty, address or thread")
+endif()

@@ -1,0 +1,6 @@
+# Warnings are errors for the project's own targets only; third-party headers come in as SYSTEM.
+function(tessary_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+    -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
+    $<$<BOOL:${TESSARY_WERROR}>:-Werror>)
+endfunction()

@@ -1,0 +1,146 @@
+// The seam between the portable shell and a platform: native windows, web views, the event loop.
+// Backends (headless, pipe, gtk, win32) implement these classes once; everything the shell decides
+// lives above this line and is testable with any backend.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/window_definition.hpp"
+#include "shell/types.hpp"
+
+namespace tessary {
+
+struct BridgeScript {
+  std::string text;
+  bool main_frame_only = true;
+};
+
+// What a window looks like right now, in physical pixels. Backends keep it current.
+struct WindowState {
+  std::string title;
+  PhysicalPosition inner_position;
+  PhysicalPosition outer_position;
+  PhysicalSize inner_size;
+  PhysicalSize outer_size;
+  double scale_factor = 1.0;
+  Theme theme = Theme::Light;
+  bool fullscreen = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool focused = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool visible = true;
+  bool enabled = true;
+  bool always_on_top = false;
+};
+
+enum class DragKind { Enter, Over, Drop, Leave };
+struct DragEvent {
+  DragKind kind = DragKind::Enter;
+  std::vector<std::string> paths;  // Enter and Drop only
+  double x = 0;                    // client coordinates, physical pixels
+  double y = 0;
+};
+
+// Reports from a native window, delivered on the main thread. Implemented by the shell.
+class WindowObserver {
+ public:
+  virtual ~WindowObserver() = default;
+  virtual void resized(PhysicalSize inner) = 0;
+  virtual void moved(PhysicalPosition outer) = 0;
+  virtual void focus_changed(bool focused) = 0;
+  virtual void scale_changed(double scale_factor, PhysicalSize inner) = 0;
+  virtual void theme_changed(Theme theme) = 0;
+  // The user or the system asked to close. Returns true when the backend should destroy the
+  // window now; false when a page holds the close.
+  virtual bool close_requested() = 0;
+  virtual void destroyed() = 0;
+  virtual void drag(const DragEvent& event) = 0;
+};
+
+// Requests from a web view, delivered on the main thread. Implemented by the shell.
+class WebviewRequests {
+ public:
+  virtual ~WebviewRequests() = default;
+  // A request to the ipc scheme. `respond` may be called later and from any thread, exactly once.
+  virtual void ipc_request(HttpRequest request, std::function<void(HttpResponse)> respond) = 0;
+  // A request to the local origin (the asset table).
+  virtual HttpResponse local_request(const std::string& url) = 0;
+  // A text posted on the page's message channel, with the posting document's address.
+  virtual void web_message(const std::string& page_url, const std::string& text) = 0;
+  // The page asked to close itself (window.close()).
+  virtual void close_requested() = 0;
+};
+
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  virtual WindowState state() const = 0;
+  // Applies one window command by its name ("set_title", "maximize", "set_size", ...) with the
+  // command's "value" argument (null when it takes none). Backends ignore what they cannot show.
+  virtual void apply(std::string_view command, const Json& value) = 0;
+  // Destroys the native window; the observer's destroyed() follows.
+  virtual void destroy() = 0;
+};
+
+class NativeWebview {
+ public:
+  virtual ~NativeWebview() = default;
+  // Runs a script in the page. Safe from any thread; the backend marshals to the main thread.
+  virtual void eval(std::string script) = 0;
+  // Applies one web view command by name ("set_webview_zoom", "print", "internal_toggle_devtools", ...).
+  virtual void apply(std::string_view command, const Json& value) = 0;
+  virtual PhysicalPosition position() const = 0;
+  virtual PhysicalSize size() const = 0;
+  virtual std::string url() const = 0;
+};
+
+struct WebviewSpec {
+  std::string label;
+  std::string window_label;
+  const WindowDefinition* definition = nullptr;
+  std::vector<BridgeScript> scripts;  // registered in order, after the host's web message script
+  std::string start_url;              // absolute; local paths already turned into local-origin URLs
+};
+
+// Platform forms of the shell's schemes and names, as pages see them.
+struct PlatformForms {
+  std::string os_name;            // "windows" or "linux"
+  std::string local_origin;       // "http://shell.localhost" or "shell://localhost"
+  std::string local_origin_https; // "https://shell.localhost" (same as local_origin where no https form exists)
+  std::string path_separator;     // "\\" or "/"
+  std::string path_delimiter;     // ";" or ":"
+  bool windows_paths = false;     // path commands follow Windows rules
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual PlatformForms forms() const = 0;
+  // Runs the event loop on the calling thread. `ready` runs once, at the first ready event; an
+  // exception escaping it ends the loop and propagates. Returns the exit status given to exit().
+  virtual int run(std::function<void()> ready) = 0;
+  // Runs `task` on the main thread. Safe from any thread.
+  virtual void post(std::function<void()> task) = 0;
+  // Ends the event loop with this status.
+  virtual void exit(int status) = 0;
+  // Creation failures throw std::runtime_error with the error's description.
+  virtual std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
+                                                      WindowObserver& observer) = 0;
+  virtual std::unique_ptr<NativeWebview> create_webview(NativeWindow& window,
+                                                        const WebviewSpec& spec,
+                                                        WebviewRequests& requests) = 0;
+  virtual std::vector<Monitor> monitors() const = 0;
+  virtual std::optional<Monitor> primary_monitor() const = 0;
+  virtual PhysicalPosition cursor_position() const = 0;
+};
+
+}  // namespace tessary

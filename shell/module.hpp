@@ -1,0 +1,37 @@
+// The interface of a built-in command module and the call it receives.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "access/grants.hpp"
+#include "shell/call.hpp"
+
+namespace tessary {
+
+class Shell;
+
+struct Invocation {
+  Shell& shell;
+  std::string command;  // the command name, after the bar
+  CallRequest request;
+  std::string window_label;   // window hosting the calling web view
+  std::string webview_label;  // the calling web view
+  std::vector<access::GrantEntry> grants;
+  ReplySink reply;
+};
+
+class CommandModule {
+ public:
+  virtual ~CommandModule() = default;
+  // The module name as it appears in command keys ("window" for plugin:window|...).
+  virtual std::string_view name() const = 0;
+  // Script placed in every page (wrapped by the shell); empty when the module has none.
+  virtual std::string init_script(const Shell&) const { return {}; }
+  // Handles the call and returns true, or returns false (leaving inv.reply untouched) when the
+  // module does not know the command. The reply may be sent later, from any thread.
+  virtual bool handle(Invocation& inv) = 0;
+};
+
+}  // namespace tessary

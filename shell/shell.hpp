@@ -1,0 +1,102 @@
+// The running window shell: owns the application context, the windows and web views, the command
+// modules and the shared bridge state, and dispatches every call.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "access/gate.hpp"
+#include "shell/backend.hpp"
+#include "shell/call.hpp"
+#include "shell/module.hpp"
+#include "shell/resources.hpp"
+
+namespace tessary {
+
+struct ApplicationContext;
+namespace bridge {
+class ChannelQueue;
+class EventHub;
+}  // namespace bridge
+
+class Shell {
+ public:
+  // `invoke_key` and `post_message_script` come from the application builder, made before any
+  // web view exists.
+  Shell(std::shared_ptr<const ApplicationContext> context, Backend& backend, std::string invoke_key,
+        std::string post_message_script);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  const ApplicationContext& context() const { return *context_; }
+  Backend& backend() { return backend_; }
+  const PlatformForms& forms() const { return forms_; }
+  const std::string& post_message_script() const { return post_message_script_; }
+  bool invoke_key_matches(std::string_view key) const;
+
+  void register_module(std::unique_ptr<CommandModule> module);
+  const std::vector<std::unique_ptr<CommandModule>>& modules() const { return modules_; }
+
+  // Runs the event loop; creates every window whose `create` flag is set at the first ready
+  // event. Returns the exit status. Throws when the windows cannot be created.
+  int run();
+
+  // Windows and web views. Call on the main thread.
+  void create_window(const WindowDefinition& definition);
+  NativeWindow* window(std::string_view label);
+  NativeWebview* webview(std::string_view label);
+  const WindowDefinition* window_definition(std::string_view label) const;
+  std::vector<std::string> window_labels() const;
+  struct WebviewInfo {
+    std::string label;
+    std::string window_label;
+  };
+  std::vector<WebviewInfo> webviews() const;
+  std::string window_of_webview(std::string_view webview_label) const;
+  void close_webview(std::string_view label);
+  // Closes through the close-request path (pages may hold it) or destroys outright.
+  void request_close(std::string_view window_label);
+  void destroy_window(std::string_view window_label);
+  void exit(int status) { backend_.exit(status); }
+
+  // Runs a script in a web view. Safe from any thread; unknown labels are ignored.
+  void eval(std::string_view webview_label, std::string script);
+
+  // The common call steps: invoke key, gate, dispatch to a module. The reply goes to `reply`.
+  void dispatch(CallRequest request, std::string_view window_label, std::string_view webview_label,
+                ReplySink reply);
+
+  bridge::EventHub& events() { return *events_; }
+  bridge::ChannelQueue& channel_queue() { return *channel_queue_; }
+  ResourceTable& resources() { return resources_; }
+  const access::Gate& gate() const { return *gate_; }
+
+ private:
+  class WindowSlot;
+  class WebviewSlot;
+  WindowSlot* find_window_slot(std::string_view label);
+
+  std::shared_ptr<const ApplicationContext> context_;
+  Backend& backend_;
+  PlatformForms forms_;
+  std::string invoke_key_;
+  std::string post_message_script_;
+  std::unique_ptr<access::Gate> gate_;
+  std::vector<std::unique_ptr<CommandModule>> modules_;
+  std::unique_ptr<bridge::EventHub> events_;
+  std::unique_ptr<bridge::ChannelQueue> channel_queue_;
+  ResourceTable resources_;
+
+  // Guards the maps so eval() may look a web view up from any thread.
+  mutable std::recursive_mutex mu_;
+  std::map<std::string, std::unique_ptr<WindowSlot>, std::less<>> windows_;
+  std::map<std::string, std::unique_ptr<WebviewSlot>, std::less<>> webviews_;
+};
+
+}  // namespace tessary
