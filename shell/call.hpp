@@ -53,6 +53,10 @@ class ReplySink {
   void ok(const Json& value) const { send(CallReply::ok(value)); }
   void error(const std::string& message) const { send(CallReply::error(message)); }
   bool sent() const { return !slot_ || slot_->done.load(); }
+  // Drops the call without any reply (a call with a wrong invoke key gets none).
+  void discard() const {
+    if (slot_) slot_->done.store(true);
+  }
 
  private:
   struct Slot {
