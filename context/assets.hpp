@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "context/window_definition.hpp"
 #include "shell/types.hpp"
 
 namespace tessary {
@@ -37,5 +38,9 @@ AssetTable embedded_assets();
 // "http://shell.localhost"); `allow_origin` is the Access-Control-Allow-Origin value.
 HttpResponse answer_local_request(const AssetTable& assets, std::string_view url,
                                   std::string_view local_origin, std::string_view allow_origin);
+
+// The Access-Control-Allow-Origin value of local-origin answers for a web view: the start
+// address's origin (scheme, host, port) when it is http or https, else the local origin.
+std::string allow_origin_for(const StartAddress& start, std::string_view local_origin);
 
 }  // namespace tessary

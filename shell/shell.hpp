@@ -81,6 +81,9 @@ class Shell {
   class WindowSlot;
   class WebviewSlot;
   WindowSlot* find_window_slot(std::string_view label);
+  void window_destroyed(std::string_view window_label);
+  std::string local_origin_for(const WindowDefinition& definition) const;
+  std::string start_url_for(const WindowDefinition& definition) const;
 
   std::shared_ptr<const ApplicationContext> context_;
   Backend& backend_;

@@ -1,0 +1,412 @@
+#include "shell/shell.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "access/authority.hpp"
+#include "bridge/channel_queue.hpp"
+#include "bridge/events.hpp"
+#include "bridge/routes.hpp"
+#include "bridge/scripts.hpp"
+#include "context/application_context.hpp"
+
+namespace tessary {
+namespace {
+
+// "http://shell.localhost" -> scheme http, host shell.localhost. The forms are the backend's own
+// constants, never page input.
+access::LocalOriginForm local_form_of(const PlatformForms& forms) {
+  access::LocalOriginForm form;
+  const auto sep = forms.local_origin.find("://");
+  if (sep != std::string::npos) {
+    form.scheme = forms.local_origin.substr(0, sep);
+    form.host = forms.local_origin.substr(sep + 3);
+  }
+  return form;
+}
+
+bool constant_time_equal(std::string_view a, std::string_view b) {
+  // The length of the key is public (always 20); only the content must not leak through timing.
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    diff = static_cast<unsigned char>(diff | (static_cast<unsigned char>(a[i]) ^
+                                              static_cast<unsigned char>(b[i])));
+  }
+  return diff == 0;
+}
+
+Json size_json(PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
+
+}  // namespace
+
+// One native window and the shell's view of it; receives the window's reports.
+class Shell::WindowSlot final : public WindowObserver {
+ public:
+  WindowSlot(Shell& shell, WindowDefinition definition)
+      : shell_(shell), definition_(std::move(definition)) {}
+
+  const std::string& label() const { return definition_.label; }
+  const WindowDefinition& definition() const { return definition_; }
+  NativeWindow* native() { return native_.get(); }
+  void attach(std::unique_ptr<NativeWindow> native) { native_ = std::move(native); }
+  bool alive() const { return alive_; }
+
+  void resized(PhysicalSize inner) override {
+    shell_.events().emit_to_window(label(), "shell://resize", size_json(inner));
+  }
+  void moved(PhysicalPosition outer) override {
+    shell_.events().emit_to_window(label(), "shell://move", {{"x", outer.x}, {"y", outer.y}});
+  }
+  void focus_changed(bool focused) override {
+    shell_.events().emit_to_window(label(), focused ? "shell://focus" : "shell://blur", nullptr);
+  }
+  void scale_changed(double scale_factor, PhysicalSize inner) override {
+    shell_.events().emit_to_window(label(), "shell://scale-change",
+                                   {{"scaleFactor", scale_factor}, {"size", size_json(inner)}});
+  }
+  void theme_changed(Theme theme) override {
+    shell_.events().emit_to_window(label(), "shell://theme-changed",
+                                   theme == Theme::Dark ? "dark" : "light");
+  }
+  bool close_requested() override {
+    // Only a Window or WebviewWindow listener for this label holds the window open.
+    const bool held = shell_.events().holds_close(label());
+    shell_.events().emit_to_window(label(), "shell://close-requested", nullptr);
+    return !held;
+  }
+  void destroyed() override {
+    if (!alive_) return;
+    alive_ = false;
+    shell_.events().emit_to_window(label(), "shell://destroyed", nullptr);
+    shell_.window_destroyed(label());
+  }
+  void drag(const DragEvent& event) override {
+    Json payload = nullptr;
+    const char* name = "shell://drag-leave";
+    const Json position = {{"x", event.x}, {"y", event.y}};
+    switch (event.kind) {
+      case DragKind::Enter:
+        name = "shell://drag-enter";
+        payload = {{"paths", event.paths}, {"position", position}};
+        break;
+      case DragKind::Over:
+        name = "shell://drag-over";
+        payload = {{"position", position}};
+        break;
+      case DragKind::Drop:
+        name = "shell://drag-drop";
+        payload = {{"paths", event.paths}, {"position", position}};
+        break;
+      case DragKind::Leave:
+        break;
+    }
+    // The web view forms the window's content, so drags are window events. When every web view
+    // of the window carries the window's own label they go to every listener of that label.
+    bool all_same_label = true;
+    for (const auto& info : shell_.webviews()) {
+      if (info.window_label == label() && info.label != label()) all_same_label = false;
+    }
+    if (all_same_label) {
+      shell_.events().emit_to_any_label(label(), name, payload);
+    } else {
+      shell_.events().emit_to_window(label(), name, payload);
+    }
+  }
+
+ private:
+  Shell& shell_;
+  WindowDefinition definition_;
+  std::unique_ptr<NativeWindow> native_;
+  bool alive_ = true;
+};
+
+// One web view; receives its page's requests.
+class Shell::WebviewSlot final : public WebviewRequests {
+ public:
+  WebviewSlot(Shell& shell, std::string label, std::string window_label, std::string local_origin,
+              std::string allow_origin)
+      : shell_(shell),
+        label_(std::move(label)),
+        window_label_(std::move(window_label)),
+        local_origin_(std::move(local_origin)),
+        allow_origin_(std::move(allow_origin)) {}
+
+  const std::string& label() const { return label_; }
+  const std::string& window_label() const { return window_label_; }
+  NativeWebview* native() { return native_.get(); }
+  void attach(std::unique_ptr<NativeWebview> native) { native_ = std::move(native); }
+
+  void ipc_request(HttpRequest request, std::function<void(HttpResponse)> respond) override {
+    bridge::handle_primary_request(shell_, label_, std::move(request), std::move(respond));
+  }
+  HttpResponse local_request(const std::string& url) override {
+    return answer_local_request(shell_.context().assets, url, local_origin_, allow_origin_);
+  }
+  void web_message(const std::string& page_url, const std::string& text) override {
+    bridge::handle_fallback_message(shell_, label_, page_url, text);
+  }
+  void close_requested() override {
+    // window.close() removes the web view; its window stays open. Deferred so the backend is not
+    // destroyed from inside its own callback.
+    shell_.backend().post([&shell = shell_, label = label_] { shell.close_webview(label); });
+  }
+
+ private:
+  Shell& shell_;
+  std::string label_;
+  std::string window_label_;
+  std::string local_origin_;
+  std::string allow_origin_;
+  std::unique_ptr<NativeWebview> native_;
+};
+
+Shell::Shell(std::shared_ptr<const ApplicationContext> context, Backend& backend,
+             std::string invoke_key, std::string post_message_script)
+    : context_(std::move(context)),
+      backend_(backend),
+      forms_(backend.forms()),
+      invoke_key_(std::move(invoke_key)),
+      post_message_script_(std::move(post_message_script)) {
+  if (!context_ || !context_->authority) throw std::runtime_error("application context incomplete");
+  gate_ = std::make_unique<access::Gate>(context_->authority, local_form_of(forms_));
+  events_ = std::make_unique<bridge::EventHub>(
+      [this](const std::string& label, std::string script) { eval(label, std::move(script)); });
+  channel_queue_ = std::make_unique<bridge::ChannelQueue>();
+}
+
+Shell::~Shell() {
+  std::lock_guard lock(mu_);
+  webviews_.clear();
+  windows_.clear();
+}
+
+bool Shell::invoke_key_matches(std::string_view key) const {
+  return constant_time_equal(key, invoke_key_);
+}
+
+void Shell::register_module(std::unique_ptr<CommandModule> module) {
+  modules_.push_back(std::move(module));
+}
+
+int Shell::run() {
+  return backend_.run([this] {
+    for (const auto& definition : context_->config.app.windows) {
+      if (definition.create) create_window(definition);
+    }
+  });
+}
+
+std::string Shell::start_url_for(const WindowDefinition& definition) const {
+  if (definition.url.kind != StartAddress::Kind::LocalPath) return definition.url.value;
+  std::string path = definition.url.value;
+  while (!path.empty() && path.front() == '/') path.erase(path.begin());
+  return local_origin_for(definition) + "/" + path;
+}
+
+std::string Shell::local_origin_for(const WindowDefinition& definition) const {
+  return definition.use_https_scheme ? forms_.local_origin_https : forms_.local_origin;
+}
+
+void Shell::create_window(const WindowDefinition& definition) {
+  {
+    std::lock_guard lock(mu_);
+    if (windows_.count(definition.label) || webviews_.count(definition.label)) {
+      throw std::runtime_error("a window or web view with label " + definition.label +
+                               " already exists");
+    }
+  }
+  auto slot = std::make_unique<WindowSlot>(*this, definition);
+  WindowSlot& window = *slot;
+  window.attach(backend_.create_window(definition, window));
+  {
+    std::lock_guard lock(mu_);
+    windows_.emplace(definition.label, std::move(slot));
+  }
+  events_->emit("shell://window-created", {{"label", definition.label}});
+
+  const std::string local_origin = local_origin_for(definition);
+  const std::string allow_origin = allow_origin_for(definition.url, local_origin);
+  auto view = std::make_unique<WebviewSlot>(*this, definition.label, definition.label, local_origin,
+                                            allow_origin);
+  WebviewSpec spec;
+  spec.label = definition.label;
+  spec.window_label = definition.label;
+  spec.definition = &window.definition();
+  spec.scripts = bridge::build_bridge_scripts(*this, definition.label, definition.label,
+                                              definition.use_https_scheme);
+  spec.start_url = start_url_for(definition);
+  try {
+    view->attach(backend_.create_webview(*window.native(), spec, *view));
+  } catch (...) {
+    // The window that was to hold the web view goes with the failed creation.
+    destroy_window(definition.label);
+    throw;
+  }
+  {
+    std::lock_guard lock(mu_);
+    webviews_.emplace(definition.label, std::move(view));
+  }
+  events_->emit("shell://webview-created", {{"label", definition.label}});
+}
+
+Shell::WindowSlot* Shell::find_window_slot(std::string_view label) {
+  std::lock_guard lock(mu_);
+  auto it = windows_.find(label);
+  return it == windows_.end() || !it->second->alive() ? nullptr : it->second.get();
+}
+
+NativeWindow* Shell::window(std::string_view label) {
+  auto* slot = find_window_slot(label);
+  return slot ? slot->native() : nullptr;
+}
+
+NativeWebview* Shell::webview(std::string_view label) {
+  std::lock_guard lock(mu_);
+  auto it = webviews_.find(label);
+  return it == webviews_.end() ? nullptr : it->second->native();
+}
+
+const WindowDefinition* Shell::window_definition(std::string_view label) const {
+  std::lock_guard lock(mu_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : &it->second->definition();
+}
+
+std::vector<std::string> Shell::window_labels() const {
+  std::lock_guard lock(mu_);
+  std::vector<std::string> labels;
+  for (const auto& [label, slot] : windows_) {
+    if (slot->alive()) labels.push_back(label);
+  }
+  return labels;
+}
+
+std::vector<Shell::WebviewInfo> Shell::webviews() const {
+  std::lock_guard lock(mu_);
+  std::vector<WebviewInfo> result;
+  for (const auto& [label, slot] : webviews_) result.push_back({label, slot->window_label()});
+  return result;
+}
+
+std::string Shell::window_of_webview(std::string_view webview_label) const {
+  std::lock_guard lock(mu_);
+  auto it = webviews_.find(webview_label);
+  return it == webviews_.end() ? std::string() : it->second->window_label();
+}
+
+void Shell::close_webview(std::string_view label) {
+  std::unique_ptr<WebviewSlot> doomed;
+  {
+    std::lock_guard lock(mu_);
+    auto it = webviews_.find(label);
+    if (it == webviews_.end()) return;
+    doomed = std::move(it->second);
+    webviews_.erase(it);
+  }
+  events_->forget_webview(label);
+}
+
+void Shell::request_close(std::string_view window_label) {
+  auto* slot = find_window_slot(window_label);
+  if (slot && slot->close_requested()) destroy_window(window_label);
+}
+
+void Shell::destroy_window(std::string_view window_label) {
+  auto* slot = find_window_slot(window_label);
+  if (!slot) return;
+  if (slot->native()) {
+    slot->native()->destroy();
+  }
+  // A backend reports destroyed() from destroy(); make sure the shell's view follows even when it
+  // did not (or when the native window never came to exist).
+  slot->destroyed();
+}
+
+void Shell::window_destroyed(std::string_view window_label) {
+  std::vector<std::string> gone_views;
+  bool any_left = false;
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& [label, view] : webviews_) {
+      if (view->window_label() == window_label) gone_views.push_back(label);
+    }
+    for (const auto& [label, slot] : windows_) any_left = any_left || slot->alive();
+  }
+  for (const auto& label : gone_views) events_->forget_webview(label);
+  // The native objects may still be on the call stack; release them from the loop.
+  backend_.post([this, label = std::string(window_label), gone_views] {
+    std::unique_ptr<WindowSlot> window;
+    std::vector<std::unique_ptr<WebviewSlot>> views;
+    {
+      std::lock_guard lock(mu_);
+      for (const auto& view_label : gone_views) {
+        auto it = webviews_.find(view_label);
+        if (it != webviews_.end()) {
+          views.push_back(std::move(it->second));
+          webviews_.erase(it);
+        }
+      }
+      auto it = windows_.find(label);
+      if (it != windows_.end() && !it->second->alive()) {
+        window = std::move(it->second);
+        windows_.erase(it);
+      }
+    }
+  });
+  if (!any_left) backend_.exit(0);
+}
+
+void Shell::eval(std::string_view webview_label, std::string script) {
+  std::lock_guard lock(mu_);
+  auto it = webviews_.find(webview_label);
+  if (it != webviews_.end() && it->second->native()) it->second->native()->eval(std::move(script));
+}
+
+void Shell::dispatch(CallRequest request, std::string_view window_label,
+                     std::string_view webview_label, ReplySink reply) {
+  if (!invoke_key_matches(request.invoke_key)) {
+    std::fputs("tessary: dropped a command call that carried a wrong invoke key\n", stderr);
+    reply.discard();
+    return;
+  }
+  access::GateOutcome outcome =
+      gate_->check(request.command, window_label, webview_label, request.page_url);
+  if (outcome.refusal) {
+    reply.error(*outcome.refusal);
+    return;
+  }
+  if (!outcome.target.module_call) {
+    // This program defines no application commands.
+    reply.error("Command " + request.command + " not found");
+    return;
+  }
+  CommandModule* module = nullptr;
+  for (const auto& candidate : modules_) {
+    if (candidate->name() == outcome.target.module) module = candidate.get();
+  }
+  if (!module) {
+    reply.error("plugin " + outcome.target.module + " not found");
+    return;
+  }
+  Invocation invocation{*this,
+                        outcome.target.command,
+                        std::move(request),
+                        std::string(window_label),
+                        std::string(webview_label),
+                        std::move(outcome.grants),
+                        reply};
+  try {
+    if (!module->handle(invocation)) {
+      reply.error("Command " + outcome.target.command + " not found");
+    }
+  } catch (const std::exception& e) {
+    // A handler fault ends that call only.
+    reply.error(e.what());
+  } catch (...) {
+    reply.error("command failed");
+  }
+}
+
+}  // namespace tessary
