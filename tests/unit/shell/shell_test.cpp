@@ -137,10 +137,18 @@ TEST_F(Fixture, LastWindowDestroyedEndsTheLoopWithZero) {
 
 TEST_F(Fixture, HandlersMayAnswerLaterOrFail) {
   const std::string local = "http://shell.localhost";
-  EXPECT_FALSE(call("plugin:window|title", local).has_value());
+  auto later = std::make_shared<std::optional<CallReply>>();
+  CallRequest request;
+  request.command = "plugin:window|title";
+  request.page_url = local;
+  request.invoke_key = kKey;
+  shell->dispatch(request, "main", "main", ReplySink([later](CallReply r) { *later = r; }));
+  EXPECT_FALSE(later->has_value());
   ASSERT_TRUE(echo->pending.has_value());
   EXPECT_EQ(echo->grants, 1u);
   std::thread([sink = *echo->pending] { sink.ok("Tessary"); }).join();
+  ASSERT_TRUE(later->has_value());
+  EXPECT_EQ((*later)->json, "\"Tessary\"");
   EXPECT_EQ(error_text(call("plugin:window|is_focused", local)), "handler broke");
   EXPECT_EQ(error_text(call("plugin:window|inner_size", local)), "Command inner_size not found");
 }
