@@ -1,0 +1,51 @@
+// Scaling on Windows: the process awareness chain, the window-DPI fallback chain and the
+// logical/physical arithmetic. System functions come in as std::function; an empty one is a
+// function the running system does not have.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "shell/types.hpp"
+
+namespace tessary::host {
+
+enum class DpiAwarenessContext { PerMonitorV2, PerMonitor };
+
+struct DpiAwarenessFunctions {
+  std::function<bool(DpiAwarenessContext)> set_process_dpi_awareness_context;
+  std::function<bool()> set_process_dpi_awareness_per_monitor;
+  std::function<bool()> set_process_dpi_aware;
+};
+
+enum class DpiAwarenessResult {
+  PerMonitorV2,
+  PerMonitor,
+  ProcessPerMonitor,  // SetProcessDpiAwareness
+  SystemAware,        // SetProcessDPIAware
+  Unaware,
+};
+
+DpiAwarenessResult declare_dpi_awareness(const DpiAwarenessFunctions& functions);
+
+struct WindowDpiFunctions {
+  std::function<std::uint32_t()> dpi_for_window;                  // GetDpiForWindow
+  std::function<std::optional<std::uint32_t>()> dpi_for_monitor;  // nullopt when the call fails
+  std::function<bool()> process_dpi_aware;                        // IsProcessDPIAware
+  std::function<int()> logical_pixels_x;                          // GetDeviceCaps(LOGPIXELSX)
+};
+
+inline constexpr std::uint32_t kBaseDpi = 96;
+
+std::uint32_t window_dpi(const WindowDpiFunctions& functions);
+inline double scale_factor(std::uint32_t dpi) {
+  return static_cast<double>(dpi == 0 ? kBaseDpi : dpi) / kBaseDpi;
+}
+
+// Logical to physical, to the nearest whole pixel.
+std::uint32_t to_physical(double logical, double scale);
+PhysicalSize to_physical(double logical_width, double logical_height, double scale);
+double to_logical(std::uint32_t physical, double scale);
+
+}  // namespace tessary::host

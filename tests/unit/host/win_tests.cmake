@@ -1,0 +1,6 @@
+tessary_unit_test(tessary_win_policy_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/win_runtime_search_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win_switch_line_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win_window_policy_test.cpp
+  LIBS tessary_win_policy)
