@@ -1,0 +1,347 @@
+// Drives tessary-pipe: the real shell with simulated windows, whose web views are pages in
+// Debian's Chromium. The line protocol is described in host/pipe/README.md.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+export const LOCAL_URL = 'http://shell.localhost/';
+export const HOSTED_URL = 'https://app.tsy.io/';
+
+// The stand-in for the hosted application: any path under it answers this page.
+const HOSTED_PAGE = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Hosted stand-in</title></head>
+<body><p>Hosted application stand-in</p></body></html>`;
+
+const BROWSER_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+// The page binding that carries the web message channel; the shim below turns it into
+// window.chrome.webview.postMessage as the Windows web view provides it.
+const BINDING = '__tessaryPipePost';
+const WEB_MESSAGE_SHIM = `(() => {
+  const post = (message) => globalThis.${BINDING}(typeof message === 'string' ? message : JSON.stringify(message));
+  if (!globalThis.chrome) globalThis.chrome = {};
+  globalThis.chrome.webview = { postMessage: post };
+})();`;
+
+export function pipeExecutable() {
+  const candidates = [
+    process.env.TESSARY_PIPE,
+    path.resolve(here, '../../build/host/pipe/tessary-pipe'),
+    path.resolve(here, '../../build-pipe/host/pipe/tessary-pipe'),
+  ].filter(Boolean);
+  const found = candidates.find((p) => fs.existsSync(p));
+  if (!found) {
+    throw new Error(`tessary-pipe not found (set TESSARY_PIPE); looked at ${candidates.join(', ')}`);
+  }
+  return found;
+}
+
+function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+// One web view: a page in the browser, set up as the shell asked.
+export class Webview {
+  constructor(shell, message) {
+    this.shell = shell;
+    this.label = message.webview;
+    this.windowLabel = message.window;
+    this.scripts = message.scripts;
+    this.startUrl = message.url;
+    this.console = []; // { type, text } of every console message of the page
+    this.requests = []; // { method, url, headers } of every request routed to the shell
+    this.evalErrors = [];
+    this.closed = false;
+    // While set, requests to the ipc scheme fail at the network level (the primary route
+    // breaks and the page falls back to its message channel).
+    this.failPrimary = false;
+    this.ready = this.#setUp();
+    this.ready.catch(() => {});
+  }
+
+  async #setUp() {
+    const page = await this.shell.context.newPage();
+    this.page = page;
+    page.on('console', (m) => this.console.push({ type: m.type(), text: m.text() }));
+    page.on('framenavigated', (frame) => {
+      if (frame === page.mainFrame()) {
+        this.shell.send({ type: 'navigated', webview: this.label, url: frame.url() });
+      }
+    });
+    await page.exposeBinding(BINDING, (source, text) => {
+      this.shell.send({ type: 'message', webview: this.label, url: source.frame.url(), text: String(text) });
+    });
+    await page.addInitScript({ content: WEB_MESSAGE_SHIM });
+    for (const content of this.scripts) await page.addInitScript({ content });
+    await page.route(/^https?:\/\/(ipc|shell)\.localhost\//, (route) => this.#forward(route));
+    await page.route(/^https:\/\/app\.tsy\.io\//, (route) =>
+      route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: HOSTED_PAGE }),
+    );
+    this.cdp = await page.context().newCDPSession(page);
+    this.loaded = page.goto(this.startUrl);
+    this.loaded.catch(() => {});
+    return this;
+  }
+
+  async #forward(route) {
+    const request = route.request();
+    const headers = (await request.headersArray()).map(({ name, value }) => [name, value]);
+    const url = request.url();
+    this.requests.push({ method: request.method(), url, headers });
+    if (this.failPrimary && url.includes('://ipc.localhost/')) {
+      await route.abort('failed').catch(() => {});
+      return;
+    }
+    const body = request.postDataBuffer();
+    const response = await this.shell.request({
+      type: 'request',
+      webview: this.label,
+      method: request.method(),
+      url,
+      headers,
+      body: body ? body.toString('base64') : '',
+    });
+    const out = {};
+    for (const [name, value] of response.headers) {
+      out[name] = name in out ? `${out[name]}, ${value}` : value;
+    }
+    await route
+      .fulfill({ status: response.status, headers: out, body: Buffer.from(response.body, 'base64') })
+      .catch(() => {}); // the page may be gone by now
+  }
+
+  // Runs a script the shell sent, in the page's main world, as the product's web view does:
+  // in order, without waiting for what the script returns.
+  eval(script) {
+    this.ready.then(() => {
+      if (this.closed) return;
+      this.cdp
+        .send('Runtime.evaluate', { expression: script, awaitPromise: false, returnByValue: false })
+        .then((result) => {
+          if (result.exceptionDetails) this.evalErrors.push(result.exceptionDetails);
+        })
+        .catch((error) => this.evalErrors.push(String(error)));
+    });
+  }
+
+  async close() {
+    this.closed = true;
+    await this.ready.catch(() => {});
+    await this.page?.close().catch(() => {});
+  }
+
+  // Waits until `predicate(this)` is true, polling; fails after `timeout` ms.
+  async until(predicate, what = 'condition', timeout = 5000) {
+    const deadline = Date.now() + timeout;
+    while (!(await predicate(this))) {
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+      await new Promise((r) => setTimeout(r, 10));
+    }
+  }
+}
+
+// A running tessary-pipe with its browser.
+export class Shell {
+  static async start({ url = LOCAL_URL, verbose = !!process.env.TESSARY_PIPE_VERBOSE } = {}) {
+    const shell = new Shell(verbose);
+    await shell.#launch(url);
+    return shell;
+  }
+
+  constructor(verbose) {
+    this.verbose = verbose;
+    this.webviews = new Map();
+    this.destroyedWindows = [];
+    this.applied = [];
+    this.stderr = '';
+    this.exitStatus = null;
+    this.#nextId = 1;
+    this.#pending = new Map();
+    this.#webviewWaiters = new Map();
+    this.exited = deferred();
+  }
+
+  #nextId;
+  #pending;
+  #webviewWaiters;
+
+  async #launch(url) {
+    this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessary-browser-'));
+    this.context = await chromium.launchPersistentContext(this.profile, {
+      executablePath: process.env.TESSARY_CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args: BROWSER_ARGS,
+    });
+    for (const page of this.context.pages()) await page.close();
+
+    this.child = spawn(pipeExecutable(), ['--start-url', url], { stdio: ['pipe', 'pipe', 'pipe'] });
+    this.child.stderr.on('data', (chunk) => {
+      this.stderr += chunk;
+      if (this.verbose) process.stderr.write(chunk);
+    });
+    this.child.on('exit', (code, signal) => {
+      this.exitCode = code;
+      this.exitSignal = signal;
+      this.exited.resolve({ code, signal });
+      for (const { reject } of this.#pending.values()) reject(new Error('tessary-pipe ended'));
+      this.#pending.clear();
+    });
+    this.child.stdin.on('error', () => {});
+    const lines = readline.createInterface({ input: this.child.stdout });
+    lines.on('line', (line) => this.#receive(line));
+  }
+
+  send(message) {
+    if (this.child.exitCode !== null || this.child.stdin.destroyed) return;
+    this.child.stdin.write(`${JSON.stringify(message)}\n`);
+  }
+
+  #expect(message) {
+    const id = this.#nextId++;
+    const wait = deferred();
+    this.#pending.set(id, wait);
+    this.send({ ...message, id });
+    return wait.promise;
+  }
+
+  request(message) {
+    return this.#expect(message);
+  }
+
+  // Sends a simulation or query message and waits until the shell has handled it. Resolves
+  // with the message's result; rejects with the shell's error text.
+  command(type, fields = {}) {
+    return this.#expect({ type, ...fields });
+  }
+
+  // Waits until every message sent so far has been handled by the shell.
+  sync() {
+    return this.command('sync');
+  }
+
+  async windows() {
+    return this.command('windows');
+  }
+
+  #receive(line) {
+    let message;
+    try {
+      message = JSON.parse(line);
+    } catch {
+      this.stderr += `driver: not a protocol line: ${line}\n`;
+      return;
+    }
+    if (this.verbose && message.type !== 'response') {
+      process.stderr.write(`<- ${line.slice(0, 300)}\n`);
+    }
+    switch (message.type) {
+      case 'create': {
+        const view = new Webview(this, message);
+        this.webviews.set(view.label, view);
+        this.#webviewWaiters.get(view.label)?.resolve(view);
+        break;
+      }
+      case 'eval':
+        this.webviews.get(message.webview)?.eval(message.script);
+        break;
+      case 'apply':
+        this.applied.push(message);
+        break;
+      case 'close': {
+        const view = this.webviews.get(message.webview);
+        this.webviews.delete(message.webview);
+        view?.close();
+        break;
+      }
+      case 'window-destroyed':
+        this.destroyedWindows.push(message.window);
+        break;
+      case 'exit':
+        this.exitStatus = message.status;
+        break;
+      case 'response':
+      case 'done': {
+        const wait = this.#pending.get(message.id);
+        if (!wait) break;
+        this.#pending.delete(message.id);
+        if (message.type === 'done' && message.error) wait.reject(new Error(message.error));
+        else wait.resolve(message.type === 'done' ? message.result : message);
+        break;
+      }
+      default:
+        this.stderr += `driver: unknown message ${line}\n`;
+    }
+  }
+
+  // The web view with this label, once it exists and its start page has loaded.
+  async webview(label = 'main', { timeout = 10000 } = {}) {
+    let view = this.webviews.get(label);
+    if (!view) {
+      if (!this.#webviewWaiters.has(label)) this.#webviewWaiters.set(label, deferred());
+      const timer = setTimeout(
+        () => this.#webviewWaiters.get(label)?.reject(new Error(`no web view ${label} was created`)),
+        timeout,
+      );
+      try {
+        view = await this.#webviewWaiters.get(label).promise;
+      } finally {
+        clearTimeout(timer);
+        this.#webviewWaiters.delete(label);
+      }
+    }
+    await view.ready;
+    await view.loaded;
+    return view;
+  }
+
+  // Ends the shell (closing its input, as a driver that goes away does) and the browser.
+  async stop() {
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      this.child.stdin.end();
+      const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
+      await this.exited.promise;
+      clearTimeout(timer);
+    }
+    await this.context.close().catch(() => {});
+    fs.rmSync(this.profile, { recursive: true, force: true });
+  }
+}
+
+// Calls __SHELL_INTERNALS__.invoke in the page and reports how it settled, so a refusal can be
+// compared as data: { ok: value } or { error: value }.
+export async function invoke(view, cmd, payload, options) {
+  return view.page.evaluate(
+    async ([c, p, o, hasPayload]) => {
+      try {
+        const result = hasPayload
+          ? await window.__SHELL_INTERNALS__.invoke(c, p, o)
+          : await window.__SHELL_INTERNALS__.invoke(c);
+        return { ok: result instanceof ArrayBuffer ? { bytes: [...new Uint8Array(result)] } : result };
+      } catch (error) {
+        return { error: error instanceof Error ? `Error: ${error.message}` : error };
+      }
+    },
+    [cmd, payload, options, payload !== undefined],
+  );
+}
