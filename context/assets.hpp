@@ -39,6 +39,24 @@ AssetTable embedded_assets();
 HttpResponse answer_local_request(const AssetTable& assets, std::string_view url,
                                   std::string_view local_origin, std::string_view allow_origin);
 
+// The Access-Control-Allow-Origin value for a web view that started at `start`: the origin of an
+// http(s) start address, the local origin for any other.
+std::string local_allow_origin(const StartAddress& start, std::string_view local_origin);
+
+// The steps of answer_local_request, exposed for the hosts and tests.
+// The raw path after the local origin, with query and fragment cut; empty when `url` is not
+// the local origin followed by a path.
+std::string local_request_path(std::string_view url, std::string_view local_origin);
+
+struct ResolvedAsset {
+  std::string path;  // the decoded requested path (decides the type by extension)
+  std::string key;   // the table key finally used
+  Bytes bytes;
+};
+// Resolves a raw request path to an asset, trying the fallbacks; throws std::runtime_error when
+// none of them exists.
+ResolvedAsset resolve_local_asset(const AssetTable& assets, std::string_view request_path);
+
 // The Access-Control-Allow-Origin value of local-origin answers for a web view: the start
 // address's origin (scheme, host, port) when it is http or https, else the local origin.
 std::string allow_origin_for(const StartAddress& start, std::string_view local_origin);

@@ -13,4 +13,7 @@ struct IconImage {
   bool operator==(const IconImage&) const = default;
 };
 
+// The first (32 x 32) image of icons/icon.ico, decoded at build time.
+IconImage default_window_icon();
+
 }  // namespace tessary

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <array>
-#include <stdexcept>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -136,5 +136,9 @@ struct WindowDefinitionError : std::runtime_error {
 };
 WindowDefinition window_definition_from_json(const Json& object);
 WindowDefinition window_definition_from_json_text(std::string_view text);
+
+// The 61 JSON keys in canonical order, and a key's hyphenated alias ("minWidth" -> "min-width").
+const std::array<std::string_view, 61>& window_definition_keys();
+std::string hyphenated_key(std::string_view key);
 
 }  // namespace tessary
