@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "shell/types.hpp"
@@ -16,6 +17,9 @@ struct ChannelBody {
   bool raw = false;
   std::string json;
   Bytes bytes;
+  // Who may fetch it: the web view and page origin it was sent to (see channel_owner). The
+  // fetch command is open to every page, so an entry is only handed to its own recipient.
+  std::string owner;
 };
 
 class ChannelQueue {
@@ -26,6 +30,8 @@ class ChannelQueue {
   std::uint32_t push(ChannelBody body);
   // Removes and returns the body under that id.
   std::optional<ChannelBody> take(std::uint32_t id);
+  // The same, but only when the entry belongs to `owner`; another owner's entry stays queued.
+  std::optional<ChannelBody> take(std::uint32_t id, std::string_view owner);
   std::size_t size() const;
 
  private:

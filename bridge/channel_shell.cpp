@@ -1,0 +1,32 @@
+// Page channels bound to the web view of a running call.
+#include "bridge/channel.hpp"
+#include "shell/module.hpp"
+#include "shell/shell.hpp"
+
+namespace tessary::bridge {
+
+ChannelTarget channel_target(Shell& shell, std::string_view webview_label,
+                             std::string_view page_url) {
+  ChannelTarget target;
+  target.eval = [&shell, label = std::string(webview_label)](std::string script) {
+    shell.eval(label, std::move(script));
+  };
+  target.queue = &shell.channel_queue();
+  target.owner = channel_owner(webview_label, page_url);
+  return target;
+}
+
+ChannelArgument channel_argument(const Invocation& invocation, std::string_view member) {
+  ChannelArgument out;
+  auto parsed = parse_channel_argument(invocation.request, invocation.command, member);
+  if (!parsed.id) {
+    out.error = std::move(parsed.error);
+    return out;
+  }
+  out.channel = std::make_shared<PageChannel>(
+      channel_target(invocation.shell, invocation.webview_label, invocation.request.page_url),
+      *parsed.id);
+  return out;
+}
+
+}  // namespace tessary::bridge

@@ -1,0 +1,147 @@
+#include "bridge/primary_request.hpp"
+
+#include "bridge/text_checks.hpp"
+
+namespace tessary::bridge {
+namespace {
+
+constexpr std::string_view kOctetStream = "application/octet-stream";
+constexpr std::string_view kJson = "application/json";
+
+// The three checks of a header that must be present and visible; returns the value or nullopt
+// with `error` set.
+const std::string* required_visible(const HttpHeaders& headers, std::string_view name,
+                                    std::string_view missing, std::string_view not_string,
+                                    std::string& error) {
+  const std::string* value = find_header(headers, name);
+  if (value == nullptr) {
+    error = missing;
+  } else if (!is_visible_header_value(*value)) {
+    error = not_string;
+    value = nullptr;
+  }
+  return value;
+}
+
+std::optional<std::uint32_t> callback_header(const HttpHeaders& headers, std::string_view name,
+                                             std::string_view label, std::string& error) {
+  const std::string* value =
+      required_visible(headers, name, "missing " + std::string(name) + " header",
+                       std::string(label) + " header value must be a string", error);
+  if (value == nullptr) return std::nullopt;
+  auto id = parse_u32_decimal(*value);
+  if (!id) error = std::string(label) + " header value must be a numeric string";
+  return id;
+}
+
+void add_cors(HttpHeaders& headers) {
+  headers.emplace_back("Access-Control-Allow-Origin", "*");
+  headers.emplace_back("Access-Control-Expose-Headers", "Shell-Response");
+}
+
+Bytes to_bytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+}  // namespace
+
+PrimaryParse parse_primary_request(HttpRequest request) {
+  PrimaryParse out;
+  const HttpHeaders& headers = request.headers;
+
+  std::string content_type(kOctetStream);
+  if (const std::string* value = find_header(headers, "Content-Type");
+      value != nullptr && is_visible_header_value(*value)) {
+    auto essence = mime_essence(*value);
+    if (!essence) {
+      out.error = "unknown content type";
+      return out;
+    }
+    content_type = std::move(*essence);
+  }
+
+  const std::string* key =
+      required_visible(headers, "Shell-Invoke-Key", "missing Shell-Invoke-Key header",
+                       "Shell invoke key header value must be a string", out.error);
+  if (key == nullptr) return out;
+
+  const std::string* origin = required_visible(headers, "Origin", "missing Origin header",
+                                               "Origin header value must be a string", out.error);
+  if (origin == nullptr) return out;
+  if (!is_absolute_url(*origin)) {
+    out.error = "Origin header is not a valid URL";
+    return out;
+  }
+
+  const auto callback = callback_header(headers, "Shell-Callback", "Shell callback", out.error);
+  if (!callback) return out;
+  const auto error = callback_header(headers, "Shell-Error", "Shell error", out.error);
+  if (!error) return out;
+
+  CallRequest call;
+  if (content_type == kOctetStream) {
+    call.body = std::move(request.body);
+  } else if (content_type == kJson) {
+    if (request.body.empty()) {
+      call.body = Json::object();
+    } else {
+      const std::string_view text(reinterpret_cast<const char*>(request.body.data()),
+                                  request.body.size());
+      if (!json_depth_within_limit(text)) {
+        out.error = "JSON value nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return out;
+      }
+      try {
+        call.body = Json::parse(text);
+      } catch (const Json::exception& e) {
+        out.error = e.what();
+        return out;
+      }
+    }
+  } else {
+    out.error = "content type " + content_type + " is not implemented";
+    return out;
+  }
+
+  call.command = command_key_from_url(request.url);
+  call.callback = *callback;
+  call.error = *error;
+  call.page_url = *origin;
+  call.invoke_key = *key;
+  call.headers = std::move(request.headers);
+  out.call = std::move(call);
+  return out;
+}
+
+HttpResponse options_response() {
+  HttpResponse response;
+  response.headers.emplace_back("Access-Control-Allow-Headers", "*");
+  add_cors(response.headers);
+  return response;
+}
+
+HttpResponse method_not_allowed_response() {
+  return text_response(405, "only POST and OPTIONS are allowed");
+}
+
+HttpResponse text_response(int status, std::string_view text) {
+  HttpResponse response;
+  response.status = status;
+  response.headers.emplace_back("Content-Type", "text/plain");
+  add_cors(response.headers);
+  response.body = to_bytes(text);
+  return response;
+}
+
+HttpResponse reply_response(CallReply reply) {
+  HttpResponse response;
+  const bool raw = reply.kind == CallReply::Kind::OkRaw;
+  response.headers.emplace_back("Content-Type", raw ? kOctetStream : kJson);
+  response.headers.emplace_back("Shell-Response",
+                                reply.kind == CallReply::Kind::Error ? "error" : "ok");
+  add_cors(response.headers);
+  response.body = raw ? std::move(reply.bytes) : to_bytes(reply.json);
+  return response;
+}
+
+}  // namespace tessary::bridge

@@ -1,0 +1,102 @@
+#include "bridge/routes.hpp"
+
+#include "bridge/channel.hpp"
+#include "bridge/fallback_message.hpp"
+#include "bridge/primary_request.hpp"
+#include "bridge/reply_scripts.hpp"
+#include "bridge/scripts.hpp"
+#include "shell/shell.hpp"
+
+namespace tessary::bridge {
+
+void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRequest request,
+                            std::function<void(HttpResponse)> respond) {
+  if (request.method == "OPTIONS") {
+    respond(options_response());
+    return;
+  }
+  if (request.method != "POST") {
+    respond(method_not_allowed_response());
+    return;
+  }
+  if (shell.webview(webview_label) == nullptr) {
+    respond(text_response(500, "failed to acquire webview reference"));
+    return;
+  }
+  PrimaryParse parsed = parse_primary_request(std::move(request));
+  if (!parsed.call) {
+    respond(text_response(500, parsed.error));
+    return;
+  }
+  const std::string window_label = shell.window_of_webview(webview_label);
+  shell.dispatch(std::move(*parsed.call), window_label, webview_label,
+                 ReplySink([respond = std::move(respond)](CallReply reply) {
+                   respond(reply_response(std::move(reply)));
+                 }));
+}
+
+namespace {
+
+// Answers a fallback-route call by evaluating scripts in the page.
+void answer_by_script(const ChannelTarget& target, std::uint32_t callback, std::uint32_t error,
+                      bool may_use_channel, CallReply reply) {
+  switch (reply.kind) {
+    case CallReply::Kind::Error:
+      target.eval(run_callback_script(error, value_expression(reply.json)));
+      return;
+    case CallReply::Kind::OkJson: {
+      const bool structured =
+          !reply.json.empty() && (reply.json.front() == '{' || reply.json.front() == '[');
+      if (structured && may_use_channel) {
+        send_on_callback_channel(target, callback,
+                                 ChannelBody{false, std::move(reply.json), {}, {}});
+      } else {
+        target.eval(run_callback_script(callback, value_expression(reply.json)));
+      }
+      return;
+    }
+    case CallReply::Kind::OkRaw:
+      if (may_use_channel) {
+        send_on_callback_channel(target, callback,
+                                 ChannelBody{true, {}, std::move(reply.bytes), {}});
+      } else {
+        target.eval(run_callback_script(callback, byte_array_expression(reply.bytes)));
+      }
+      return;
+  }
+}
+
+}  // namespace
+
+void handle_fallback_message(Shell& shell, std::string_view webview_label,
+                             const std::string& page_url, const std::string& text) {
+  FallbackParse parsed = parse_fallback_message(text);
+  if (!parsed.message) {
+    shell.eval(webview_label, console_error_script(parsed.error));
+    return;
+  }
+  FallbackMessage& message = *parsed.message;
+  const bool may_use_channel =
+      message.cmd != kFetchChannelDataCommand && !message.custom_protocol_ipc_blocked;
+
+  CallRequest request;
+  request.command = std::move(message.cmd);
+  request.callback = message.callback;
+  request.error = message.error;
+  request.page_url = page_url;
+  request.body = std::move(message.payload);
+  request.headers = std::move(message.headers);
+  request.invoke_key = std::move(message.invoke_key);
+
+  ChannelTarget target = channel_target(shell, webview_label, page_url);
+  const std::uint32_t callback = request.callback;
+  const std::uint32_t error = request.error;
+  const std::string window_label = shell.window_of_webview(webview_label);
+  shell.dispatch(
+      std::move(request), window_label, webview_label,
+      ReplySink([target = std::move(target), callback, error, may_use_channel](CallReply reply) {
+        answer_by_script(target, callback, error, may_use_channel, std::move(reply));
+      }));
+}
+
+}  // namespace tessary::bridge
