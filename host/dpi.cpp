@@ -39,7 +39,7 @@ std::uint32_t window_dpi(const WindowDpiFunctions& f) {
   return kBaseDpi;
 }
 
-std::uint32_t to_physical(double logical, double scale) {
+std::uint32_t physical_pixels(double logical, double scale) {
   const double value = std::round(logical * scale);
   if (!(value > 0)) return 0;  // also catches NaN
   if (value >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())) {
@@ -48,11 +48,11 @@ std::uint32_t to_physical(double logical, double scale) {
   return static_cast<std::uint32_t>(value);
 }
 
-PhysicalSize to_physical(double logical_width, double logical_height, double scale) {
-  return {to_physical(logical_width, scale), to_physical(logical_height, scale)};
+PhysicalSize physical_size(double logical_width, double logical_height, double scale) {
+  return {physical_pixels(logical_width, scale), physical_pixels(logical_height, scale)};
 }
 
-double to_logical(std::uint32_t physical, double scale) {
+double logical_pixels(std::uint32_t physical, double scale) {
   return scale > 0 ? static_cast<double>(physical) / scale : static_cast<double>(physical);
 }
 

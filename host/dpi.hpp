@@ -44,8 +44,8 @@ inline double scale_factor(std::uint32_t dpi) {
 }
 
 // Logical to physical, to the nearest whole pixel.
-std::uint32_t to_physical(double logical, double scale);
-PhysicalSize to_physical(double logical_width, double logical_height, double scale);
-double to_logical(std::uint32_t physical, double scale);
+std::uint32_t physical_pixels(double logical, double scale);
+PhysicalSize physical_size(double logical_width, double logical_height, double scale);
+double logical_pixels(std::uint32_t physical, double scale);
 
 }  // namespace tessary::host

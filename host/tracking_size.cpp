@@ -11,7 +11,7 @@ namespace {
 std::int32_t outer(std::optional<double> logical, double scale, std::int32_t frame,
                    std::int32_t unset) {
   if (!logical) return unset;
-  const std::uint32_t client = to_physical(*logical, scale);
+  const std::uint32_t client = physical_pixels(*logical, scale);
   const std::int64_t total = std::int64_t{client} + frame;
   if (total > std::numeric_limits<std::int32_t>::max())
     return std::numeric_limits<std::int32_t>::max();

@@ -109,12 +109,12 @@ TEST(WinDpi, WindowDpiFallbackChain) {
 }
 
 TEST(WinDpi, LogicalToPhysical) {
-  EXPECT_EQ(to_physical(1440, 900, scale_factor(144)), (PhysicalSize{2160, 1350}));
-  EXPECT_EQ(to_physical(1440, 900, scale_factor(96)), (PhysicalSize{1440, 900}));
-  EXPECT_EQ(to_physical(801, 601, 1.25), (PhysicalSize{1001, 751}));  // 1001.25, 751.25
-  EXPECT_EQ(to_physical(-5, 0.4, 1.0), (PhysicalSize{0, 0}));
-  EXPECT_EQ(to_physical(1e300, 1, 1.0).width, 0xFFFFFFFFu);
-  EXPECT_DOUBLE_EQ(to_logical(2160, 1.5), 1440);
+  EXPECT_EQ(physical_size(1440, 900, scale_factor(144)), (PhysicalSize{2160, 1350}));
+  EXPECT_EQ(physical_size(1440, 900, scale_factor(96)), (PhysicalSize{1440, 900}));
+  EXPECT_EQ(physical_size(801, 601, 1.25), (PhysicalSize{1001, 751}));  // 1001.25, 751.25
+  EXPECT_EQ(physical_size(-5, 0.4, 1.0), (PhysicalSize{0, 0}));
+  EXPECT_EQ(physical_size(1e300, 1, 1.0).width, 0xFFFFFFFFu);
+  EXPECT_DOUBLE_EQ(logical_pixels(2160, 1.5), 1440);
 }
 
 TEST(WinTrackingSize, MinimumClientPlusFrame) {
