@@ -16,11 +16,10 @@ bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix)
 
 OriginClassifier::OriginClassifier(LocalOriginForm form)
     : form_(std::move(form)), http_form_(equals_ignore_ascii_case(form_.scheme, "http")) {
-  if (form_.base_url) {
-    const auto base = split_url(*form_.base_url);
+  if (!form_.base_url.empty()) {
+    const auto base = split_url(form_.base_url);
     if (!base || !base->has_authority) {
-      throw std::invalid_argument("base URL is not an absolute URL with a host: " +
-                                  *form_.base_url);
+      throw std::invalid_argument("base URL is not an absolute URL with a host: " + form_.base_url);
     }
     base_scheme_ = base->scheme;
     base_host_ = base->host;

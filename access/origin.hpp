@@ -1,7 +1,6 @@
 // Classification of a calling page's origin as the shell's local origin or a remote one.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +15,9 @@ struct LocalOriginForm {
   std::string scheme = "http";  // the https variant is derived when scheme is http
   std::string host = "shell.localhost";
   std::vector<std::string> custom_schemes;  // registered custom URI schemes; none here
-  // The configured frontend location when it is a URL; absent when the frontend is a folder,
-  // in which case the local origin itself is the base.
-  std::optional<std::string> base_url;
+  // The configured frontend location when it is a URL; empty when the frontend is a folder, in
+  // which case the local origin itself is the base.
+  std::string base_url;
 };
 
 // Decides Local or Remote for page URLs:

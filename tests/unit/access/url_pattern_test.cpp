@@ -1,0 +1,91 @@
+#include "access/url_pattern.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tessary::access {
+namespace {
+
+TEST(UrlPattern, Matching) {
+  struct Case {
+    const char* pattern;
+    const char* url;
+    bool match;
+  };
+  const Case cases[] = {
+      // Literal components.
+      {"https://app.tsy.io/", "https://app.tsy.io/", true},
+      {"https://app.tsy.io/", "https://app.tsy.io", true},  // empty path is "/"
+      {"https://app.tsy.io/", "https://app.tsy.io/x", false},
+      {"https://app.tsy.io/", "http://app.tsy.io/", false},
+      {"https://app.tsy.io/", "HTTPS://APP.tsy.io/", true},        // scheme and host ignore case
+      {"https://app.tsy.io/a", "https://app.tsy.io/A", false},     // the path does not
+      {"https://app.tsy.io/", "https://app.tsy.io:8443/", false},  // port must be default
+      {"https://app.tsy.io/", "https://app.tsy.io:443/", true},
+      {"https://app.tsy.io:443/", "https://app.tsy.io/", true},
+      {"https://app.tsy.io:8443/", "https://app.tsy.io:8443/", true},
+      {"https://app.tsy.io/", "https://app.tsy.io.evil.com/", false},
+      {"https://app.tsy.io/", "https://evil.com/app.tsy.io/", false},
+      {"https://app.tsy.io/", "https://app.tsy.io@evil.com/", false},
+      // Search and hash are open unless given.
+      {"https://app.tsy.io/", "https://app.tsy.io/?q=1#h", true},
+      {"https://app.tsy.io/?a=1", "https://app.tsy.io/?a=1#h", true},
+      {"https://app.tsy.io/?a=1", "https://app.tsy.io/?a=2", false},
+      {"https://app.tsy.io/#top", "https://app.tsy.io/#top", true},
+      {"https://app.tsy.io/#top", "https://app.tsy.io/?q#top", false},  // search becomes empty
+      // No path given: any path.
+      {"https://app.tsy.io", "https://app.tsy.io/deep/path", true},
+      // Wildcards, per component.
+      {"https://app.tsy.io/*", "https://app.tsy.io/a/b/c", true},
+      {"https://*.tsy.io/*", "https://app.tsy.io/x", true},
+      {"https://*.tsy.io/*", "https://a.b.tsy.io/x", true},
+      {"https://*.tsy.io/*", "https://tsy.io/x", false},
+      {"https://*.tsy.io/*", "https://evil.io/.tsy.io/", false},
+      {"*://app.tsy.io/*", "http://app.tsy.io/", true},
+      {"https://app.tsy.io:*/*", "https://app.tsy.io:9/", true},
+      // Named groups stop at the component's delimiter.
+      {"https://:sub.tsy.io/*", "https://app.tsy.io/", true},
+      {"https://:sub.tsy.io/*", "https://a.b.tsy.io/", false},
+      {"https://:sub.tsy.io/*", "https://.tsy.io/", false},  // at least one character
+      {"https://app.tsy.io/users/:id", "https://app.tsy.io/users/42", true},
+      {"https://app.tsy.io/users/:id", "https://app.tsy.io/users/42/edit", false},
+      {"https://app.tsy.io/users/:id", "https://app.tsy.io/users/", false},
+      {"https://app.tsy.io/:a/:b", "https://app.tsy.io/x/y", true},
+      // Escapes and user info.
+      {"https://app.tsy.io/\\*", "https://app.tsy.io/*", true},
+      {"https://app.tsy.io/\\*", "https://app.tsy.io/x", false},
+      {"https://app.tsy.io/a\\:b", "https://app.tsy.io/a:b", true},
+      {"https://app.tsy.io/a\\:b", "https://app.tsy.io/a:bc", false},
+      {"https://u:123@app.tsy.io/", "https://u:123@app.tsy.io/", true},
+      {"https://u:123@app.tsy.io/", "https://u:124@app.tsy.io/", false},
+      {"https://u:123@app.tsy.io/", "https://app.tsy.io/", false},
+      // IP literals.
+      {"http://[::1]:8080/*", "http://[::1]:8080/x", true},
+      {"http://[::1]:8080/*", "http://[::2]:8080/x", false},
+      // Not URLs.
+      {"https://app.tsy.io/*", "", false},
+      {"https://app.tsy.io/*", "null", false},
+      {"https://app.tsy.io/*", "app.tsy.io/x", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UrlPattern::compile(c.pattern).matches(std::string_view(c.url)), c.match)
+        << c.pattern << " vs " << c.url;
+  }
+}
+
+TEST(UrlPattern, UnsupportedSyntaxIsRefused) {
+  for (const char* pattern :
+       {"", "app.tsy.io/*", "/relative/*", "https://app.tsy.io/(\\d+)", "https://app.tsy.io/{a}?",
+        "https://app.tsy.io/:id?", "https://app.tsy.io/:id+", "https://app.tsy.io/:id*",
+        "https://app.tsy.io/**", "https://[::1/", "https://app.tsy.io/\\"}) {
+    EXPECT_THROW(UrlPattern::compile(pattern), std::invalid_argument) << pattern;
+  }
+}
+
+TEST(UrlPattern, KeepsItsSource) {
+  EXPECT_EQ(UrlPattern::compile("https://*.tsy.io/*").source(), "https://*.tsy.io/*");
+}
+
+}  // namespace
+}  // namespace tessary::access
