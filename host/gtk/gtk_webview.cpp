@@ -1,0 +1,388 @@
+#include "host/gtk/gtk_webview.hpp"
+
+#include <sys/random.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "bridge/scripts.hpp"
+#include "host/gtk/gtk_backend_impl.hpp"
+#include "host/gtk/gtk_window.hpp"
+#include "host/gtk/main_thread.hpp"
+
+namespace tessary::host::gtk {
+namespace {
+
+constexpr const char* kCoreKey = "tessary-webview-core";
+constexpr const char* kMessageHandler = "shellIpc";
+
+// A WebKit script message does not say which frame or document sent it, and any frame of any
+// origin can post to the handler. So the top document's handler is replaced, before any page
+// script runs, by one that prefixes each message with this web view's random token and the sending
+// document's address. Messages without the token (child frames, which never see this script)
+// are dropped, and so are those of a document that is no longer the committed one (a page
+// posting while the view navigates away from it).
+std::string sender_guard_script(const std::string& token) {
+  return "(function(){var w=window.webkit&&window.webkit.messageHandlers;"
+         "var h=w&&w." +
+         std::string(kMessageHandler) +
+         ";if(!h)return;"
+         "var send=h.postMessage,apply=Reflect.apply,loc=window.location,S=String;"
+         "Object.defineProperty(w,'" +
+         std::string(kMessageHandler) +
+         "',{value:Object.freeze({"
+         "postMessage:function(m){apply(send,h,['" +
+         token +
+         "'+loc.href+'\\n'+S(m)])}}),"
+         "writable:false,configurable:false})})();";
+}
+
+std::string random_token() {
+  unsigned char bytes[16];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    throw std::runtime_error("failed to create webview: no random source");
+  }
+  std::string token;
+  for (unsigned char b : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    token += hex;
+  }
+  return token;
+}
+
+// scheme://host:port of an address, empty when it has none.
+std::string origin_of(const std::string& uri) {
+  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return {};
+  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" +
+                       (g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "") + ":" +
+                       std::to_string(g_uri_get_port(parsed));
+  g_uri_unref(parsed);
+  return origin;
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& text, bool top_only) {
+  WebKitUserScript* script = webkit_user_script_new(
+      text.c_str(),
+      top_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* weak = static_cast<std::weak_ptr<WebviewCore>*>(data);
+  auto core = weak->lock();
+  if (!core || !core->view || !core->requests) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  std::string message = text ? text : "";
+  g_free(text);
+  if (message.compare(0, core->message_token.size(), core->message_token) != 0) return;
+  const auto newline = message.find('\n', core->message_token.size());
+  if (newline == std::string::npos) return;
+  const std::string sender =
+      message.substr(core->message_token.size(), newline - core->message_token.size());
+  if (sender.empty() || origin_of(sender) != origin_of(core->committed_uri)) return;
+  core->requests->web_message(sender, message.substr(newline + 1));
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (auto core = GtkNativeWebview::core_of(view)) {
+    const char* uri = webkit_web_view_get_uri(view);
+    core->committed_uri = uri ? uri : "";
+  }
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // new-window requests open nothing
+}
+
+void on_close(WebKitWebView* view, gpointer) {
+  // Leave the signal before the shell tears the view down.
+  std::weak_ptr<WebviewCore> weak = GtkNativeWebview::core_of(view);
+  post_to_main([weak] {
+    if (auto core = weak.lock(); core && core->view && core->requests)
+      core->requests->close_requested();
+  });
+}
+
+gboolean on_enter_fullscreen(WebKitWebView* view, gpointer) {
+  if (auto core = GtkNativeWebview::core_of(view); core && core->window)
+    core->window->set_fullscreen(true);
+  return FALSE;
+}
+
+gboolean on_leave_fullscreen(WebKitWebView* view, gpointer) {
+  if (auto core = GtkNativeWebview::core_of(view); core && core->window)
+    core->window->set_fullscreen(false);
+  return FALSE;
+}
+
+gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  auto core = GtkNativeWebview::core_of(view);
+  if (!core) return FALSE;
+  const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool ctrl = mods == GDK_CONTROL_MASK;
+  const bool ctrl_shift = mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if (core->devtools && (event->keyval == GDK_KEY_F12 || (ctrl_shift && key == GDK_KEY_i))) {
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+    if (webkit_web_inspector_get_web_view(inspector)) {
+      webkit_web_inspector_close(inspector);
+    } else {
+      webkit_web_inspector_show(inspector);
+    }
+    return TRUE;
+  }
+  if (core->zoom_keys && (ctrl || ctrl_shift)) {
+    double zoom = webkit_web_view_get_zoom_level(view);
+    if (key == GDK_KEY_plus || key == GDK_KEY_equal || key == GDK_KEY_KP_Add) {
+      zoom = std::min(zoom * 1.1, 5.0);
+    } else if (key == GDK_KEY_minus || key == GDK_KEY_KP_Subtract) {
+      zoom = std::max(zoom / 1.1, 0.25);
+    } else if (key == GDK_KEY_0 || key == GDK_KEY_KP_0) {
+      zoom = 1.0;
+    } else {
+      return FALSE;
+    }
+    webkit_web_view_set_zoom_level(view, zoom);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// With zoom control off, neither Ctrl+wheel nor a touchpad pinch may scale the page.
+gboolean on_event(GtkWidget* widget, GdkEvent* event, gpointer) {
+  auto core = GtkNativeWebview::core_of(WEBKIT_WEB_VIEW(widget));
+  if (!core || core->zoom_keys) return FALSE;
+  if (event->type == GDK_TOUCHPAD_PINCH) return TRUE;
+  return FALSE;
+}
+
+gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
+  auto core = GtkNativeWebview::core_of(WEBKIT_WEB_VIEW(widget));
+  if (!core || !core->zoom_keys || !(event->state & GDK_CONTROL_MASK)) return FALSE;
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  double zoom = webkit_web_view_get_zoom_level(view);
+  double dx = 0, dy = 0;
+  if (event->direction == GDK_SCROLL_UP) dy = -1;
+  if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+  if (event->direction == GDK_SCROLL_SMOOTH)
+    gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy);
+  if (dy < 0) zoom = std::min(zoom * 1.1, 5.0);
+  if (dy > 0) zoom = std::max(zoom / 1.1, 0.25);
+  webkit_web_view_set_zoom_level(view, zoom);
+  return TRUE;
+}
+
+void on_view_destroyed(GtkWidget* widget, gpointer) {
+  if (auto core = GtkNativeWebview::core_of(WEBKIT_WEB_VIEW(widget))) {
+    if (core->drag_leave_source) g_source_remove(core->drag_leave_source);
+    core->drag_leave_source = 0;
+    core->view = nullptr;
+  }
+}
+
+GdkRGBA to_rgba(const Color& c) {
+  // A colour is shown opaque unless it asks for full transparency.
+  return {c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a == 0 ? 0.0 : 1.0};
+}
+
+void set_proxy(WebKitWebContext* context, const std::string& url) {
+  if (url.rfind("http://", 0) != 0 && url.rfind("socks5://", 0) != 0) {
+    throw std::runtime_error("Invalid proxy url");
+  }
+  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(url.c_str(), nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(
+      webkit_web_context_get_website_data_manager(context), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+      settings);
+  webkit_network_proxy_settings_free(settings);
+}
+
+}  // namespace
+
+std::shared_ptr<WebviewCore> GtkNativeWebview::core_of(WebKitWebView* view) {
+  if (!view) return nullptr;
+  auto* weak =
+      static_cast<std::weak_ptr<WebviewCore>*>(g_object_get_data(G_OBJECT(view), kCoreKey));
+  return weak ? weak->lock() : nullptr;
+}
+
+GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
+                                   const WebviewSpec& spec, WebviewRequests& requests)
+    : core_(std::make_shared<WebviewCore>()) {
+  if (!spec.definition) throw std::runtime_error("failed to create webview: no window definition");
+  const WindowDefinition& d = *spec.definition;
+  GtkWindow* gtk_window = window.gtk_window();
+  if (!gtk_window) throw std::runtime_error("failed to create webview: the window is gone");
+
+  WebKitWebContext* context = backend.web_context(d);
+  if (d.proxy_url) set_proxy(context, *d.proxy_url);
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  core_->message_token = random_token();
+  add_script(manager, sender_guard_script(core_->message_token), true);
+  add_script(manager, bridge::web_message_script(backend.forms()), true);
+  for (const auto& script : spec.scripts) add_script(manager, script.text, script.main_frame_only);
+  g_signal_connect_data(
+      manager, (std::string("script-message-received::") + kMessageHandler).c_str(),
+      G_CALLBACK(on_script_message), new std::weak_ptr<WebviewCore>(core_),
+      [](gpointer p, GClosure*) { delete static_cast<std::weak_ptr<WebviewCore>*>(p); },
+      GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler(manager, kMessageHandler);
+
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitSettings* settings = webkit_settings_new();
+  const bool devtools = d.devtools.value_or(true);
+  webkit_settings_set_enable_developer_extras(settings, devtools);
+  webkit_settings_set_enable_javascript(settings, !d.javascript_disabled);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_fullscreen(settings, TRUE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  if (d.user_agent) webkit_settings_set_user_agent(settings, d.user_agent->c_str());
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", manager, "settings", settings,
+                                            "website-policies", policies, nullptr));
+  g_object_unref(manager);
+  g_object_unref(settings);
+  g_object_unref(policies);
+
+  core_->view = view;
+  core_->requests = &requests;
+  core_->window = &window;
+  core_->devtools = devtools;
+  core_->zoom_keys = d.zoom_hotkeys_enabled;
+  core_->drop_files = d.drag_drop_enabled;
+  g_object_set_data_full(G_OBJECT(view), kCoreKey, new std::weak_ptr<WebviewCore>(core_),
+                         [](gpointer p) { delete static_cast<std::weak_ptr<WebviewCore>*>(p); });
+
+  if (d.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  } else if (d.background_color) {
+    const GdkRGBA colour = to_rgba(*d.background_color);
+    webkit_web_view_set_background_color(view, &colour);
+  }
+
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), nullptr);
+  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), nullptr);
+  g_signal_connect(view, "event", G_CALLBACK(on_event), nullptr);
+  g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+  g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
+  if (d.drag_drop_enabled) attach_file_drops(view, core_);
+
+  if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(gtk_window)))
+    gtk_container_remove(GTK_CONTAINER(gtk_window), old);
+  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  if (spec.start_url != "about:blank" && !spec.start_url.empty()) {
+    webkit_web_view_load_uri(view, spec.start_url.c_str());
+  }
+  if (d.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+GtkNativeWebview::~GtkNativeWebview() {
+  if (WebKitWebView* view = core_->view) {
+    core_->view = nullptr;
+    core_->requests = nullptr;
+    g_object_set_data(G_OBJECT(view), kCoreKey, nullptr);
+    gtk_widget_destroy(GTK_WIDGET(view));
+  }
+  core_->requests = nullptr;
+  core_->window = nullptr;
+}
+
+void GtkNativeWebview::eval(std::string script) {
+  std::weak_ptr<WebviewCore> weak = core_;
+  post_to_main([weak, script = std::move(script)] {
+    auto core = weak.lock();
+    if (!core || !core->view) return;
+    webkit_web_view_evaluate_javascript(core->view, script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+}
+
+void GtkNativeWebview::toggle_devtools() {
+  if (!core_->view || !core_->devtools) return;
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(core_->view);
+  if (webkit_web_inspector_get_web_view(inspector)) {
+    webkit_web_inspector_close(inspector);
+  } else {
+    webkit_web_inspector_show(inspector);
+  }
+}
+
+void GtkNativeWebview::apply(std::string_view command, const Json& value) {
+  WebKitWebView* view = core_->view;
+  if (!view) return;
+  if (command == "internal_toggle_devtools") {
+    toggle_devtools();
+  } else if (command == "set_webview_zoom") {
+    if (value.is_number()) {
+      const double zoom = value.get<double>();
+      if (zoom > 0 && zoom <= 10) webkit_web_view_set_zoom_level(view, zoom);
+    }
+  } else if (command == "print") {
+    WebKitPrintOperation* print = webkit_print_operation_new(view);
+    webkit_print_operation_run_dialog(print, core_->window ? core_->window->gtk_window() : nullptr);
+    g_object_unref(print);
+  } else if (command == "set_webview_focus") {
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+  } else if (command == "webview_hide") {
+    gtk_widget_hide(GTK_WIDGET(view));
+  } else if (command == "webview_show") {
+    gtk_widget_show(GTK_WIDGET(view));
+  } else if (command == "set_webview_background_color") {
+    if (value.is_array() && value.size() >= 3) {
+      const auto part = [&](std::size_t i) -> std::uint8_t {
+        return i < value.size() && value[i].is_number_unsigned()
+                   ? static_cast<std::uint8_t>(std::min<unsigned>(value[i].get<unsigned>(), 255u))
+                   : 255;
+      };
+      const GdkRGBA colour = to_rgba({part(0), part(1), part(2), part(3)});
+      webkit_web_view_set_background_color(view, &colour);
+    }
+  } else if (command == "clear_all_browsing_data") {
+    WebKitWebsiteDataManager* data =
+        webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+    webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
+  }
+}
+
+PhysicalPosition GtkNativeWebview::position() const {
+  if (!core_->view) return {};
+  GtkAllocation a{};
+  gtk_widget_get_allocation(GTK_WIDGET(core_->view), &a);
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(core_->view));
+  return {a.x * s, a.y * s};
+}
+
+PhysicalSize GtkNativeWebview::size() const {
+  if (!core_->view) return {};
+  GtkAllocation a{};
+  gtk_widget_get_allocation(GTK_WIDGET(core_->view), &a);
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(core_->view));
+  return {static_cast<std::uint32_t>(std::max(a.width, 0) * s),
+          static_cast<std::uint32_t>(std::max(a.height, 0) * s)};
+}
+
+std::string GtkNativeWebview::url() const {
+  if (!core_->view) return {};
+  const char* uri = webkit_web_view_get_uri(core_->view);
+  return uri ? uri : "";
+}
+
+}  // namespace tessary::host::gtk

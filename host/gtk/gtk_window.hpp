@@ -1,0 +1,72 @@
+// A native GTK window for one window definition.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "host/window_geometry.hpp"
+#include "shell/backend.hpp"
+
+namespace tessary::host::gtk {
+
+class GtkBackend;
+
+class GtkNativeWindow final : public NativeWindow {
+ public:
+  GtkNativeWindow(GtkBackend& backend, const WindowDefinition& definition,
+                  WindowObserver& observer);
+  ~GtkNativeWindow() override;
+  GtkNativeWindow(const GtkNativeWindow&) = delete;
+  GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
+
+  WindowState state() const override;
+  void apply(std::string_view command, const Json& value) override;
+  void destroy() override;
+
+  GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+  double scale_factor() const;
+  Theme theme() const { return theme_; }
+  // Re-decides the theme after the desktop changed its preference.
+  void desktop_theme_changed();
+  // A page element entered or left full screen.
+  void set_fullscreen(bool on);
+  // Files dragged over the web view, reported as the window's drag events.
+  void report_drag(const DragEvent& event) { observer_.drag(event); }
+  // The close button's path: ask the shell, destroy when it agrees.
+  void request_close();
+
+ private:
+  void apply_limits();
+  void decide_theme(bool report);
+  void center();
+  void set_content_size(LogicalSize size);
+  void begin_move_drag();
+  void begin_resize_drag(const Json& direction);
+  PhysicalSize inner_size() const;
+  PhysicalPosition outer_position() const;
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static void on_active(GObject*, GParamSpec*, gpointer self);
+  static void on_scale(GObject*, GParamSpec*, gpointer self);
+
+  GtkBackend& backend_;
+  WindowObserver& observer_;
+  GtkWidget* window_ = nullptr;
+  SizeLimits limits_;
+  std::optional<Theme> forced_theme_;
+  Theme theme_ = Theme::Light;
+  PhysicalSize last_inner_;
+  PhysicalPosition last_outer_;
+  int last_scale_ = 1;
+  bool focused_ = false;
+  bool fullscreen_ = false;
+  bool maximized_ = false;
+  bool minimized_ = false;
+  bool maximizable_ = true;
+  bool minimizable_ = true;
+  bool always_on_top_ = false;
+};
+
+}  // namespace tessary::host::gtk
