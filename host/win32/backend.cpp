@@ -1,0 +1,203 @@
+// The event loop, posted tasks, the runtime check and the factory of the Windows backend.
+#include <ole2.h>
+#include <windows.h>
+
+#include "host/missing_runtime.hpp"
+#include "host/win32/backend_impl.hpp"
+#include "host/win32/loader.hpp"
+#include "host/win32/text.hpp"
+#include "host/win32/webview.hpp"
+
+namespace tessary::host {
+
+PlatformForms win32_platform_forms() {
+  PlatformForms forms;
+  forms.os_name = "windows";
+  forms.local_origin = "http://shell.localhost";
+  forms.local_origin_https = "https://shell.localhost";
+  forms.path_separator = "\\";
+  forms.path_delimiter = ";";
+  forms.windows_paths = true;
+  return forms;
+}
+
+std::unique_ptr<Backend> make_win32_backend(Win32AppInfo info) {
+  return std::make_unique<win32::Win32BackendImpl>(std::move(info));
+}
+
+void set_win32_app_info(Backend& backend, Win32AppInfo info) {
+  if (auto* win32 = dynamic_cast<win32::Win32BackendImpl*>(&backend))
+    win32->set_info(std::move(info));
+}
+
+}  // namespace tessary::host
+
+namespace tessary::host::win32 {
+
+namespace {
+
+constexpr wchar_t kTaskWindowClass[] = L"TessaryTasks";
+constexpr UINT kRunTasks = WM_APP + 1;
+
+Monitor describe_monitor(HMONITOR handle) {
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  Monitor monitor;
+  if (!GetMonitorInfoW(handle, &info)) return monitor;
+  monitor.name = narrow(info.szDevice);
+  const RECT& m = info.rcMonitor;
+  const RECT& w = info.rcWork;
+  monitor.position = {m.left, m.top};
+  monitor.size = {static_cast<std::uint32_t>(m.right - m.left),
+                  static_cast<std::uint32_t>(m.bottom - m.top)};
+  monitor.work_area_position = {w.left, w.top};
+  monitor.work_area_size = {static_cast<std::uint32_t>(w.right - w.left),
+                            static_cast<std::uint32_t>(w.bottom - w.top)};
+  monitor.scale_factor = static_cast<double>(dpi_of_monitor(handle)) / 96.0;
+  return monitor;
+}
+
+}  // namespace
+
+Win32BackendImpl::Win32BackendImpl(Win32AppInfo info) : info_(std::move(info)) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &Win32BackendImpl::task_window_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kTaskWindowClass;
+  RegisterClassExW(&wc);
+  // A message-only window receives the tasks posted from any thread.
+  task_window_ = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+  if (!task_window_) {
+    throw std::runtime_error("cannot create the task window: " + system_message(GetLastError()));
+  }
+  SetWindowLongPtrW(task_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+Win32BackendImpl::~Win32BackendImpl() {
+  if (task_window_) {
+    SetWindowLongPtrW(task_window_, GWLP_USERDATA, 0);
+    DestroyWindow(task_window_);
+  }
+  if (com_initialized_) OleUninitialize();
+}
+
+LRESULT CALLBACK Win32BackendImpl::task_window_proc(HWND hwnd, UINT message, WPARAM wparam,
+                                                    LPARAM lparam) {
+  if (message == kRunTasks) {
+    if (auto* self = reinterpret_cast<Win32BackendImpl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+      self->run_tasks();
+    }
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void Win32BackendImpl::run_tasks() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(tasks_mu_);
+    batch.swap(tasks_);
+  }
+  for (auto& task : batch) task();
+}
+
+void Win32BackendImpl::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(tasks_mu_);
+    tasks_.push_back(std::move(task));
+  }
+  PostMessageW(task_window_, kRunTasks, 0, 0);
+}
+
+void Win32BackendImpl::exit(int status) {
+  post([status] { PostQuitMessage(status); });
+}
+
+bool Win32BackendImpl::pump_until(const std::function<bool()>& done) {
+  MSG message{};
+  while (!done()) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return false;
+    }
+    if (got == -1) return false;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return true;
+}
+
+int Win32BackendImpl::run(std::function<void()> ready) {
+  // Creating the event loop: the thread joins a single-threaded apartment (the web view's
+  // objects and the drop targets need it), the process declares its scaling awareness and
+  // dark-mode support, and the loader is asked once whether a runtime exists.
+  if (SUCCEEDED(OleInitialize(nullptr))) com_initialized_ = true;
+  declare_process_scaling_and_theme();
+  runtime_available_ = available_browser_version().has_value();
+
+  ready();
+
+  MSG message{};
+  while (true) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got == -1) return 0;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+std::unique_ptr<NativeWindow> Win32BackendImpl::create_window(const WindowDefinition& definition,
+                                                              WindowObserver& observer) {
+  return std::make_unique<Win32Window>(*this, definition, observer);
+}
+
+std::unique_ptr<NativeWebview> Win32BackendImpl::create_webview(NativeWindow& window,
+                                                                const WebviewSpec& spec,
+                                                                WebviewRequests& requests) {
+  // Before anything else: without a runtime the user is told, and nothing else is built.
+  if (!runtime_available_.value_or(false)) {
+    show_missing_runtime_dialog();
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) + std::string(kRuntimeMissingError));
+  }
+  auto* native = dynamic_cast<Win32Window*>(&window);
+  if (!native || !native->hwnd()) {
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                             std::string(kCreateWebviewErrorPrefix) +
+                             "not a window of this backend");
+  }
+  if (!spec.definition) {
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                             std::string(kCreateWebviewErrorPrefix) + "no window definition");
+  }
+  return std::make_unique<Win32Webview>(*this, *native, spec, requests);
+}
+
+std::vector<Monitor> Win32BackendImpl::monitors() const {
+  std::vector<Monitor> result;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR handle, HDC, LPRECT, LPARAM param) -> BOOL {
+        reinterpret_cast<std::vector<Monitor>*>(param)->push_back(describe_monitor(handle));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&result));
+  return result;
+}
+
+std::optional<Monitor> Win32BackendImpl::primary_monitor() const {
+  HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (!primary) return std::nullopt;
+  return describe_monitor(primary);
+}
+
+PhysicalPosition Win32BackendImpl::cursor_position() const {
+  POINT point{};
+  GetCursorPos(&point);
+  return {point.x, point.y};
+}
+
+}  // namespace tessary::host::win32

@@ -1,0 +1,129 @@
+// Internals of the Windows backend, shared by its source files.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/win32/com_ptr.hpp"
+#include "host/win32/win32_backend.hpp"
+#include "host/win_theme.hpp"
+#include "host/window_geometry.hpp"
+
+namespace tessary::host::win32 {
+
+class Win32Webview;
+
+// System facts read once per process.
+struct ProcessFacts {
+  OsVersion os;
+  bool dark_mode = false;
+};
+const ProcessFacts& process_facts();
+
+// Scaling awareness and application dark mode, once, when the event loop is created.
+void declare_process_scaling_and_theme();
+std::uint32_t dpi_of_window(HWND window);
+std::uint32_t dpi_of_monitor(HMONITOR monitor);
+RECT adjust_for_dpi(RECT client, DWORD style, DWORD ex_style, std::uint32_t dpi);
+
+// Theme of a window: decision from the registry, ordinal 132 and high contrast; the title bar
+// attribute; the per-window dark-mode permission.
+Theme system_window_theme(std::optional<Theme> forced);
+void allow_dark_mode_for_window(HWND window);
+void apply_title_bar_theme(HWND window, Theme theme);
+
+// The missing-runtime task dialog. Returns when the user has dismissed it (or it could not be
+// shown).
+void show_missing_runtime_dialog();
+
+class Win32BackendImpl;
+
+class Win32Window final : public NativeWindow {
+ public:
+  Win32Window(Win32BackendImpl& backend, const WindowDefinition& definition,
+              WindowObserver& observer);
+  ~Win32Window() override;
+
+  WindowState state() const override;
+  void apply(std::string_view command, const Json& value) override;
+  void destroy() override;
+
+  HWND hwnd() const { return hwnd_; }
+  double scale() const;
+  Theme theme() const { return theme_; }
+  void attach_webview(Win32Webview* webview) { webview_ = webview; }
+  void detach_webview(Win32Webview* webview) {
+    if (webview_ == webview) webview_ = nullptr;
+  }
+  void set_fullscreen(bool on);
+  void report_focus(bool focused);
+  void report_drag(const DragEvent& event) { observer_.drag(event); }
+
+ private:
+  static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void set_client_size(LogicalSize size);
+  void center();
+  void decide_theme(bool program_change);
+  void set_window_icon(const IconImage& icon);
+  LRESULT hit_test_border(LPARAM lparam);
+
+  Win32BackendImpl& backend_;
+  WindowObserver& observer_;
+  HWND hwnd_ = nullptr;
+  HICON icon_ = nullptr;
+  SizeLimits limits_;
+  std::optional<Theme> forced_theme_;
+  Theme theme_ = Theme::Light;
+  std::optional<COLORREF> background_;
+  bool decorations_ = true;
+  bool fullscreen_ = false;
+  bool focused_ = false;
+  bool always_on_top_ = false;
+  WINDOWPLACEMENT saved_placement_{};
+  LONG_PTR saved_style_ = 0;
+  Win32Webview* webview_ = nullptr;
+};
+
+class Win32BackendImpl final : public Backend {
+ public:
+  explicit Win32BackendImpl(Win32AppInfo info);
+  ~Win32BackendImpl() override;
+
+  PlatformForms forms() const override { return win32_platform_forms(); }
+  int run(std::function<void()> ready) override;
+  void post(std::function<void()> task) override;
+  void exit(int status) override;
+  std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
+                                              WindowObserver& observer) override;
+  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSpec& spec,
+                                                WebviewRequests& requests) override;
+  std::vector<Monitor> monitors() const override;
+  std::optional<Monitor> primary_monitor() const override;
+  PhysicalPosition cursor_position() const override;
+
+  const Win32AppInfo& info() const { return info_; }
+  void set_info(Win32AppInfo info) { info_ = std::move(info); }
+  // Pumps this thread's messages until `done` returns true. False when a quit message arrived
+  // meanwhile (it is posted again for the outer loop).
+  bool pump_until(const std::function<bool()>& done);
+
+ private:
+  static LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void run_tasks();
+
+  Win32AppInfo info_;
+  HWND task_window_ = nullptr;
+  std::mutex tasks_mu_;
+  std::deque<std::function<void()>> tasks_;
+  std::optional<bool> runtime_available_;
+  bool com_initialized_ = false;
+};
+
+}  // namespace tessary::host::win32

@@ -1,0 +1,213 @@
+// Process-wide system facts and calls of the Windows backend: version, scaling, theme, dialog.
+#include <commctrl.h>
+#include <dwmapi.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include "host/dpi.hpp"
+#include "host/missing_runtime.hpp"
+#include "host/win32/backend_impl.hpp"
+#include "host/win32/text.hpp"
+
+namespace tessary::host::win32 {
+
+namespace {
+
+// A function the running system may not have, looked up by name or ordinal.
+template <typename F>
+F system_function(const wchar_t* module, const char* name) {
+  HMODULE handle = GetModuleHandleW(module);
+  if (!handle) handle = LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!handle) return nullptr;
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+}
+
+template <typename F>
+F uxtheme_ordinal(int ordinal) {
+  return system_function<F>(L"uxtheme.dll", MAKEINTRESOURCEA(ordinal));
+}
+
+OsVersion read_os_version() {
+  // GetVersionEx answers what the manifest declares; the kernel's own call tells the truth.
+  struct VersionInfo {
+    ULONG size, major, minor, build, platform;
+    WCHAR service_pack[128];
+  };
+  using RtlGetVersion = LONG(WINAPI*)(VersionInfo*);
+  OsVersion os;
+  if (auto get = system_function<RtlGetVersion>(L"ntdll.dll", "RtlGetVersion")) {
+    VersionInfo info{};
+    info.size = sizeof info;
+    if (get(&info) == 0) os = {info.major, info.minor, info.build};
+  }
+  return os;
+}
+
+class WindowsThemeSystem final : public ThemeSystem {
+ public:
+  std::optional<std::uint32_t> apps_use_light_theme() const override {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (RegGetValueW(
+            HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+            L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    return value;
+  }
+  std::optional<bool> should_apps_use_dark_mode() const override {
+    using ShouldAppsUseDarkMode = BOOLEAN(WINAPI*)();
+    auto should = uxtheme_ordinal<ShouldAppsUseDarkMode>(kOrdinalShouldAppsUseDarkMode);
+    if (!should) return std::nullopt;
+    return should() != 0;
+  }
+  bool high_contrast_on() const override {
+    HIGHCONTRASTA contrast{};
+    contrast.cbSize = sizeof contrast;
+    return SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
+  }
+};
+
+HRESULT CALLBACK dialog_callback(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
+  if (notification == TDN_HYPERLINK_CLICKED) {
+    // Failures are ignored: the dialog stays, the user can copy the address from it.
+    ShellExecuteW(nullptr, nullptr, reinterpret_cast<const wchar_t*>(lparam), nullptr, nullptr,
+                  SW_SHOWNORMAL);
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+const ProcessFacts& process_facts() {
+  static const ProcessFacts facts = [] {
+    ProcessFacts f;
+    f.os = read_os_version();
+    f.dark_mode = dark_mode_supported(f.os);
+    return f;
+  }();
+  return facts;
+}
+
+void declare_process_scaling_and_theme() {
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  using SetAwareness = HRESULT(WINAPI*)(int);
+  using SetAware = BOOL(WINAPI*)();
+  DpiAwarenessFunctions functions;
+  if (auto set = system_function<SetContext>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+    functions.set_process_dpi_awareness_context = [set](DpiAwarenessContext context) {
+      // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 (-4) and _PER_MONITOR_AWARE (-3).
+      const auto value = context == DpiAwarenessContext::PerMonitorV2 ? -4 : -3;
+      return set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(value))) != FALSE;
+    };
+  }
+  if (auto set = system_function<SetAwareness>(L"shcore.dll", "SetProcessDpiAwareness")) {
+    functions.set_process_dpi_awareness_per_monitor = [set] { return SUCCEEDED(set(2)); };
+  }
+  if (auto set = system_function<SetAware>(L"user32.dll", "SetProcessDPIAware")) {
+    functions.set_process_dpi_aware = [set] { return set() != FALSE; };
+  }
+  declare_dpi_awareness(functions);
+
+  const ProcessFacts& facts = process_facts();
+  switch (app_dark_mode_call(facts.os)) {
+    case AppDarkModeCall::None:
+      return;
+    case AppDarkModeCall::SetPreferredAppModeAllowDark: {
+      using SetPreferredAppMode = int(WINAPI*)(int);
+      if (auto set = uxtheme_ordinal<SetPreferredAppMode>(kOrdinalSetPreferredAppMode)) set(1);
+      break;
+    }
+    case AppDarkModeCall::AllowDarkModeForApp: {
+      using AllowDarkModeForApp = BOOL(WINAPI*)(BOOL);
+      if (auto allow = uxtheme_ordinal<AllowDarkModeForApp>(kOrdinalSetPreferredAppMode)) {
+        allow(TRUE);
+      }
+      break;
+    }
+  }
+  using Refresh = void(WINAPI*)();
+  if (auto refresh = uxtheme_ordinal<Refresh>(kOrdinalRefreshImmersiveColorPolicy)) refresh();
+}
+
+std::uint32_t dpi_of_monitor(HMONITOR monitor) {
+  using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  if (auto get = system_function<GetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor")) {
+    UINT x = 0, y = 0;
+    if (SUCCEEDED(get(monitor, 0, &x, &y)) && x > 0) return x;
+  }
+  return kBaseDpi;
+}
+
+std::uint32_t dpi_of_window(HWND window) {
+  using GetDpiForWindow = UINT(WINAPI*)(HWND);
+  using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  WindowDpiFunctions functions;
+  if (auto get = system_function<GetDpiForWindow>(L"user32.dll", "GetDpiForWindow")) {
+    functions.dpi_for_window = [get, window] { return static_cast<std::uint32_t>(get(window)); };
+  } else if (auto monitor = system_function<GetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor")) {
+    functions.dpi_for_monitor = [monitor, window]() -> std::optional<std::uint32_t> {
+      UINT x = 0, y = 0;
+      if (FAILED(monitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &x, &y))) {
+        return std::nullopt;
+      }
+      return x;
+    };
+  }
+  functions.process_dpi_aware = [] { return IsProcessDPIAware() != FALSE; };
+  functions.logical_pixels_x = [] {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi;
+  };
+  return window_dpi(functions);
+}
+
+RECT adjust_for_dpi(RECT client, DWORD style, DWORD ex_style, std::uint32_t dpi) {
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  if (auto adjust = system_function<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi")) {
+    if (adjust(&client, style, FALSE, ex_style, dpi)) return client;
+  }
+  AdjustWindowRectEx(&client, style, FALSE, ex_style);
+  return client;
+}
+
+Theme system_window_theme(std::optional<Theme> forced) {
+  return decide_window_theme(process_facts().os, forced, WindowsThemeSystem());
+}
+
+void allow_dark_mode_for_window(HWND window) {
+  if (!process_facts().dark_mode) return;
+  using AllowDarkModeForWindow = BOOL(WINAPI*)(HWND, BOOL);
+  if (auto allow = uxtheme_ordinal<AllowDarkModeForWindow>(kOrdinalAllowDarkModeForWindow)) {
+    allow(window, TRUE);
+  }
+}
+
+void apply_title_bar_theme(HWND window, Theme theme) {
+  const auto attribute = dark_title_bar_attribute(process_facts().os);
+  if (!attribute) return;
+  const BOOL dark = theme == Theme::Dark ? TRUE : FALSE;
+  // A failure leaves the title bar as it was.
+  DwmSetWindowAttribute(window, *attribute, &dark, sizeof dark);
+}
+
+void show_missing_runtime_dialog() {
+  const std::wstring content = widen(kMissingRuntimeMessage);
+  const std::wstring title = widen(kMissingRuntimeTitle);
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = nullptr;
+  config.dwFlags = TDF_ENABLE_HYPERLINKS | TDF_ALLOW_DIALOG_CANCELLATION;
+  config.dwCommonButtons = TDCBF_OK_BUTTON;
+  config.pszWindowTitle = title.c_str();
+  config.pszMainIcon = TD_ERROR_ICON;
+  config.pszContent = content.c_str();
+  config.pfCallback = dialog_callback;
+  // Whichever way the dialog ends, and even when it cannot be shown, the outcome is the same.
+  TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+}
+
+}  // namespace tessary::host::win32

@@ -1,0 +1,682 @@
+// Creation of a web view (profile folder, host window, switches, language, environment,
+// controller, settings, handlers, scripts, navigation) and its life afterwards.
+#include "host/win32/webview.hpp"
+
+#include <ole2.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <filesystem>
+
+#include "host/missing_runtime.hpp"
+#include "host/profile_folder_win.hpp"
+#include "host/switch_line.hpp"
+#include "host/win32/environment_options.hpp"
+#include "host/win32/loader.hpp"
+#include "host/win32/text.hpp"
+
+namespace tessary::host::win32 {
+
+using namespace wv2;
+
+namespace {
+
+constexpr wchar_t kHostClass[] = L"TessaryWebviewHost";
+
+[[noreturn]] void fail_webview(HRESULT result) {
+  throw std::runtime_error(
+      std::string(kRuntimeErrorPrefix) + std::string(kCreateWebviewErrorPrefix) +
+      std::string(kWebView2ErrorPrefix) + system_message(static_cast<unsigned long>(result)));
+}
+
+void check(HRESULT result) {
+  if (FAILED(result)) fail_webview(result);
+}
+
+std::wstring local_app_data() {
+  PWSTR path = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)) || !path) {
+    if (path) CoTaskMemFree(path);
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                             "cannot find the local application-data folder");
+  }
+  std::wstring folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+std::wstring user_language() {
+  wchar_t name[32] = {};
+  const LCID lcid = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+  if (LCIDToLocaleName(lcid, name, 32, LOCALE_ALLOW_NEUTRAL_NAMES) == 0) return {};
+  return name;
+}
+
+LRESULT CALLBACK host_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETFOCUS) {
+    // Pass the focus on to the browser's own window inside.
+    if (HWND child = GetWindow(hwnd, GW_CHILD)) SetFocus(child);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// Response header block: one "Name: value" per line. Line breaks inside a name or value would
+// start a header of their own, so they are dropped.
+std::wstring header_block(const HttpHeaders& headers) {
+  std::string block;
+  for (const auto& [name, value] : headers) {
+    std::string line = name + ": " + value;
+    std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+    block += line + "\r\n";
+  }
+  return widen(block);
+}
+
+std::string reason_phrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "";
+  }
+}
+
+constexpr std::size_t kMaxRequestBody = 256u * 1024 * 1024;
+
+Bytes read_stream(IStream* stream) {
+  Bytes body;
+  if (!stream) return body;
+  std::uint8_t chunk[16384];
+  while (true) {
+    ULONG read = 0;
+    const HRESULT result = stream->Read(chunk, sizeof chunk, &read);
+    if (FAILED(result) || read == 0) break;
+    if (body.size() + read > kMaxRequestBody) break;
+    body.insert(body.end(), chunk, chunk + read);
+    if (result == S_FALSE) break;
+  }
+  return body;
+}
+
+}  // namespace
+
+// Files dropped on the window: the shell, not the browser, receives them.
+// COM objects die through Release; the interfaces have no destructors by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class DropTarget final : public IDropTarget {
+ public:
+  DropTarget(HWND host, Win32BackendImpl& backend, std::function<void(const DragEvent&)> report)
+      : host_(host), backend_(backend), report_(std::move(report)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
+      *object = static_cast<IDropTarget*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point,
+                                      DWORD* effect) override {
+    paths_ = file_paths(data);
+    accepting_ = !paths_.empty();
+    if (accepting_) send(DragKind::Enter, point, paths_);
+    if (effect) *effect = accepting_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL point, DWORD* effect) override {
+    if (accepting_) send(DragKind::Over, point, {});
+    if (effect) *effect = accepting_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    if (accepting_) send(DragKind::Leave, POINTL{0, 0}, {});
+    accepting_ = false;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
+    auto paths = file_paths(data);
+    if (!paths.empty()) send(DragKind::Drop, point, std::move(paths));
+    accepting_ = false;
+    if (effect) *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+
+ private:
+  ~DropTarget() = default;
+
+  static std::vector<std::string> file_paths(IDataObject* data) {
+    std::vector<std::string> paths;
+    if (!data) return paths;
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (FAILED(data->GetData(&format, &medium))) return paths;
+    if (auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal))) {
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        DragQueryFileW(drop, i, path.data(), length + 1);
+        path.resize(length);
+        paths.push_back(narrow(path));
+      }
+      GlobalUnlock(medium.hGlobal);
+    }
+    ReleaseStgMedium(&medium);
+    return paths;
+  }
+
+  void send(DragKind kind, POINTL point, std::vector<std::string> paths) {
+    POINT client{point.x, point.y};
+    ScreenToClient(host_, &client);
+    DragEvent event;
+    event.kind = kind;
+    event.paths = std::move(paths);
+    event.x = client.x;
+    event.y = client.y;
+    report_(event);
+  }
+
+  std::atomic<ULONG> refs_{1};
+  HWND host_;
+  Win32BackendImpl& backend_;
+  std::function<void(const DragEvent&)> report_;
+  std::vector<std::string> paths_;
+  bool accepting_ = false;
+};
+#pragma GCC diagnostic pop
+
+Win32Webview::Win32Webview(Win32BackendImpl& backend, Win32Window& window, const WebviewSpec& spec,
+                           WebviewRequests& requests)
+    : backend_(backend),
+      window_(&window),
+      requests_(requests),
+      definition_(*spec.definition),
+      label_(spec.label),
+      start_url_(spec.start_url),
+      scripts_(spec.scripts) {
+  create_host_window();
+  try {
+    create_environment_and_controller();
+    set_color_scheme(window.theme());
+    if (definition_.background_color || definition_.transparent) {
+      if (auto controller2 = controller_.as<ICoreWebView2Controller2>()) {
+        COREWEBVIEW2_COLOR color{255, 255, 255, 255};
+        if (definition_.background_color) {
+          const Color& c = *definition_.background_color;
+          color = {static_cast<BYTE>(c.a == 0 ? 0 : 255), c.r, c.g, c.b};
+        }
+        if (definition_.transparent) color.A = 0;
+        controller2->put_DefaultBackgroundColor(color);
+      }
+    }
+    apply_settings();
+    attach_handlers();
+    add_scripts();
+    if (start_url_ != "about:blank") check(webview_->Navigate(widen(start_url_).c_str()));
+    window.attach_webview(this);
+    check(controller_->put_IsVisible(definition_.visible ? TRUE : FALSE));
+    if (definition_.focus) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    if (definition_.drag_drop_enabled) register_drop_targets();
+    fit_to_parent();
+    attach_window_handlers();
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+Win32Webview::~Win32Webview() {
+  close();
+}
+
+void Win32Webview::close() {
+  *alive_ = false;
+  if (window_) window_->detach_webview(this);
+  for (HWND child : drop_windows_) RevokeDragDrop(child);
+  drop_windows_.clear();
+  if (controller_) controller_->Close();
+  controller_.reset();
+  webview_.reset();
+  environment_.reset();
+  if (host_) {
+    DestroyWindow(host_);
+    host_ = nullptr;
+  }
+}
+
+void Win32Webview::parent_destroyed() {
+  // The host window went with its parent.
+  host_ = nullptr;
+  close();
+  window_ = nullptr;
+}
+
+void Win32Webview::create_host_window() {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = host_window_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kHostClass;
+    return RegisterClassExW(&wc) != 0;
+  }();
+  if (!registered)
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                             "cannot register the web view window class");
+  RECT client{};
+  GetClientRect(window_->hwnd(), &client);
+  DWORD style = WS_CHILD | WS_CLIPCHILDREN;
+  if (definition_.visible) style |= WS_VISIBLE;
+  host_ = CreateWindowExW(0, kHostClass, L"", style, 0, 0, client.right, client.bottom,
+                          window_->hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!host_) {
+    throw std::runtime_error(
+        std::string(kRuntimeErrorPrefix) +
+        "cannot create the web view window: " + system_message(GetLastError()));
+  }
+  SetWindowPos(host_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32Webview::create_environment_and_controller() {
+  // Profile folder, created with its parents; the runtime keeps its own layout inside.
+  const std::string folder = profile_folder(narrow(local_app_data()), backend_.info().identifier,
+                                            definition_.data_directory);
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(widen(folder)), error);
+  if (error) {
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) + error.message());
+  }
+
+  EnvironmentOptionValues values;
+  try {
+    values.additional_browser_arguments =
+        widen(browser_switch_line(definition_.additional_browser_args, definition_.proxy_url));
+  } catch (const InvalidProxyUrl& invalid) {
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) + invalid.what());
+  }
+  values.language = user_language();
+  values.browser_extensions = definition_.browser_extensions_enabled;
+  values.fluent_overlay_scroll_bars = definition_.scroll_bar_style == ScrollBarStyle::FluentOverlay;
+  auto options = make_environment_options(std::move(values));
+
+  HRESULT outcome = E_PENDING;
+  auto environment_done = EnvironmentCompleted::make(
+      [this, &outcome](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+        outcome = result;
+        if (SUCCEEDED(result) && environment) {
+          environment->AddRef();
+          environment_ = ComPtr<ICoreWebView2Environment>::adopt(environment);
+        } else if (SUCCEEDED(result)) {
+          outcome = E_POINTER;
+        }
+        return S_OK;
+      });
+  check(create_environment(widen(folder), options.get(), environment_done));
+  if (!backend_.pump_until([&] { return outcome != E_PENDING; })) check(E_ABORT);
+  check(outcome);
+
+  outcome = E_PENDING;
+  auto controller_done = ControllerCompleted::make(
+      [this, &outcome](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        outcome = result;
+        if (SUCCEEDED(result) && controller) {
+          controller->AddRef();
+          controller_ = ComPtr<ICoreWebView2Controller>::adopt(controller);
+        } else if (SUCCEEDED(result)) {
+          outcome = E_POINTER;
+        }
+        return S_OK;
+      });
+  if (auto environment10 = environment_.as<ICoreWebView2Environment10>()) {
+    ComPtr<ICoreWebView2ControllerOptions> controller_options;
+    check(environment10->CreateCoreWebView2ControllerOptions(controller_options.put()));
+    check(controller_options->put_IsInPrivateModeEnabled(definition_.incognito ? TRUE : FALSE));
+    if (definition_.background_color) {
+      if (auto options3 = controller_options.as<ICoreWebView2ControllerOptions3>()) {
+        const Color& c = *definition_.background_color;
+        options3->put_DefaultBackgroundColor(
+            {static_cast<BYTE>(c.a == 0 ? 0 : 255), c.r, c.g, c.b});
+      }
+    }
+    check(environment10->CreateCoreWebView2ControllerWithOptions(host_, controller_options.get(),
+                                                                 controller_done.get()));
+  } else {
+    check(environment_->CreateCoreWebView2Controller(host_, controller_done.get()));
+  }
+  if (!backend_.pump_until([&] { return outcome != E_PENDING; })) check(E_ABORT);
+  check(outcome);
+  check(controller_->get_CoreWebView2(webview_.put()));
+  if (!webview_) check(E_POINTER);
+}
+
+void Win32Webview::apply_settings() {
+  ComPtr<ICoreWebView2Settings> settings;
+  check(webview_->get_Settings(settings.put()));
+  if (!settings) check(E_POINTER);
+  check(settings->put_IsStatusBarEnabled(FALSE));
+  check(settings->put_AreDefaultContextMenusEnabled(TRUE));
+  check(settings->put_IsZoomControlEnabled(definition_.zoom_hotkeys_enabled ? TRUE : FALSE));
+  check(settings->put_AreDevToolsEnabled(definition_.devtools.value_or(true) ? TRUE : FALSE));
+  check(settings->put_IsScriptEnabled(definition_.javascript_disabled ? FALSE : TRUE));
+  if (definition_.user_agent) {
+    if (auto s2 = settings.as<ICoreWebView2Settings2>()) {
+      check(s2->put_UserAgent(widen(*definition_.user_agent).c_str()));
+    }
+  }
+  // The browser's accelerator keys stay on: nothing in a window definition switches them off.
+  if (auto s4 = settings.as<ICoreWebView2Settings4>()) {
+    check(s4->put_IsGeneralAutofillEnabled(definition_.general_autofill_enabled ? TRUE : FALSE));
+  }
+  if (auto s5 = settings.as<ICoreWebView2Settings5>()) {
+    check(s5->put_IsPinchZoomEnabled(definition_.zoom_hotkeys_enabled ? TRUE : FALSE));
+  }
+  if (auto s6 = settings.as<ICoreWebView2Settings6>()) {
+    check(s6->put_IsSwipeNavigationEnabled(FALSE));
+  }
+  if (auto s9 = settings.as<ICoreWebView2Settings9>()) {
+    check(s9->put_IsNonClientRegionSupportEnabled(TRUE));
+  }
+}
+
+void Win32Webview::attach_handlers() {
+  std::weak_ptr<bool> alive = alive_;
+  EventRegistrationToken token{};
+
+  check(webview_->add_WindowCloseRequested(
+      WindowCloseRequested::make([this, alive](ICoreWebView2*, IUnknown*) -> HRESULT {
+        // Closing inside the runtime's own callback would pull the web view from under it.
+        backend_.post([this, alive] {
+          if (alive.expired()) return;
+          close();
+          requests_.close_requested();
+        });
+        return S_OK;
+      }).get(),
+      &token));
+
+  check(webview_->add_NewWindowRequested(
+      NewWindowRequested::make([](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        // Handled with no new web view: nothing opens and the page stays as it is.
+        return args ? args->put_Handled(TRUE) : S_OK;
+      }).get(),
+      &token));
+
+  // Every built-in module allows every navigation, so the hook has nothing to refuse.
+  check(webview_->add_NavigationStarting(
+      NavigationStarting::make([](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+        return S_OK;
+      }).get(),
+      &token));
+
+  if (auto webview4 = webview_.as<ICoreWebView2_4>()) {
+    check(webview4->add_DownloadStarting(
+        DownloadStarting::make([](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+          // Keep the proposed path; handled hides the runtime's download dialog.
+          return args ? args->put_Handled(TRUE) : S_OK;
+        }).get(),
+        &token));
+  }
+
+  check(webview_->add_WebMessageReceived(
+      WebMessageReceived::make([this](ICoreWebView2*,
+                                      ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+        if (args) on_web_message(args);
+        return S_OK;
+      }).get(),
+      &token));
+
+  const std::string scheme = definition_.use_https_scheme ? "https" : "http";
+  for (const std::string host : {"shell.localhost", "ipc.localhost"}) {
+    check(webview_->AddWebResourceRequestedFilter(widen(scheme + "://" + host + "/*").c_str(),
+                                                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+  }
+  check(webview_->add_WebResourceRequested(
+      WebResourceRequested::make([this](
+                                     ICoreWebView2*,
+                                     ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+        if (args) on_resource_request(args);
+        return S_OK;
+      }).get(),
+      &token));
+}
+
+void Win32Webview::attach_window_handlers() {
+  EventRegistrationToken token{};
+  check(webview_->add_ContainsFullScreenElementChanged(
+      FullScreenChanged::make([this](ICoreWebView2* sender, IUnknown*) -> HRESULT {
+        BOOL full = FALSE;
+        if (sender && SUCCEEDED(sender->get_ContainsFullScreenElement(&full)) && window_) {
+          window_->set_fullscreen(full != FALSE);
+        }
+        return S_OK;
+      }).get(),
+      &token));
+  check(controller_->add_GotFocus(FocusChanged::make([this](ICoreWebView2Controller*, IUnknown*) {
+                                    if (window_) window_->report_focus(true);
+                                    return S_OK;
+                                  }).get(),
+                                  &token));
+  check(controller_->add_LostFocus(FocusChanged::make([this](ICoreWebView2Controller*, IUnknown*) {
+                                     // Focus that moves to the window around the web view stays
+                                     // in the window.
+                                     if (window_ && GetForegroundWindow() != window_->hwnd()) {
+                                       window_->report_focus(false);
+                                     }
+                                     return S_OK;
+                                   }).get(),
+                                   &token));
+}
+
+void Win32Webview::add_scripts() {
+  for (const auto& script : scripts_) {
+    std::string text = script.text;
+    if (script.main_frame_only) {
+      // Scripts run in every frame; this one belongs to the top-level document only.
+      text = "if (window === window.top) {\n" + text + "\n}";
+    }
+    check(webview_->AddScriptToExecuteOnDocumentCreated(widen(text).c_str(), nullptr));
+  }
+}
+
+void Win32Webview::register_drop_targets() {
+  if (auto controller4 = controller_.as<ICoreWebView2Controller4>()) {
+    controller4->put_AllowExternalDrop(FALSE);
+  }
+  auto* target = new DropTarget(
+      host_, backend_, [this, alive = std::weak_ptr<bool>(alive_)](const DragEvent& event) {
+        if (!alive.expired() && window_) window_->report_drag(event);
+      });
+  std::pair<Win32Webview*, DropTarget*> both{this, target};
+  EnumChildWindows(
+      host_,
+      [](HWND child, LPARAM param) -> BOOL {
+        auto* self = reinterpret_cast<std::pair<Win32Webview*, DropTarget*>*>(param);
+        RevokeDragDrop(child);
+        if (SUCCEEDED(RegisterDragDrop(child, self->second))) {
+          self->first->drop_windows_.push_back(child);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&both));
+  target->Release();  // the registrations hold their own references
+}
+
+void Win32Webview::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  CoTaskString source;
+  args->get_Source(source.put());
+  CoTaskString text;
+  if (FAILED(args->TryGetWebMessageAsString(text.put())) || !text.get()) {
+    if (FAILED(args->get_WebMessageAsJson(text.put())) || !text.get()) return;
+  }
+  requests_.web_message(narrow(source.get() ? source.get() : L""), narrow(text.get()));
+}
+
+void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put())) || !request) return;
+  CoTaskString uri;
+  request->get_Uri(uri.put());
+  const std::string url = narrow(uri.get() ? uri.get() : L"");
+
+  args->AddRef();
+  auto held_args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args);
+  auto environment = environment_;
+  auto respond_now = [held_args, environment](const HttpResponse& response) {
+    IStream* stream = nullptr;
+    if (!response.body.empty() && response.body.size() <= 0xFFFFFFFFu) {
+      stream = SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size()));
+    }
+    ComPtr<ICoreWebView2WebResourceResponse> answer;
+    if (environment && SUCCEEDED(environment->CreateWebResourceResponse(
+                           stream, response.status, widen(reason_phrase(response.status)).c_str(),
+                           header_block(response.headers).c_str(), answer.put()))) {
+      held_args->put_Response(answer.get());
+    }
+    if (stream) stream->Release();
+  };
+
+  const std::string ipc_prefix =
+      (definition_.use_https_scheme ? "https" : "http") + std::string("://ipc.localhost/");
+  if (url.compare(0, ipc_prefix.size(), ipc_prefix) != 0) {
+    respond_now(requests_.local_request(url));
+    return;
+  }
+
+  HttpRequest call;
+  call.url = url;
+  CoTaskString method;
+  request->get_Method(method.put());
+  call.method = narrow(method.get() ? method.get() : L"");
+  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+  if (SUCCEEDED(request->get_Headers(headers.put())) && headers) {
+    ComPtr<ICoreWebView2HttpHeadersCollectionIterator> it;
+    if (SUCCEEDED(headers->GetIterator(it.put())) && it) {
+      BOOL has = FALSE;
+      // A page cannot send an unbounded number of headers, but cap the walk all the same.
+      for (int n = 0; n < 1024 && SUCCEEDED(it->get_HasCurrentHeader(&has)) && has; ++n) {
+        CoTaskString name, value;
+        if (SUCCEEDED(it->GetCurrentHeader(name.put(), value.put()))) {
+          call.headers.emplace_back(narrow(name.get() ? name.get() : L""),
+                                    narrow(value.get() ? value.get() : L""));
+        }
+        BOOL next = FALSE;
+        if (FAILED(it->MoveNext(&next)) || !next) break;
+      }
+    }
+  }
+  ComPtr<IStream> content;
+  if (SUCCEEDED(request->get_Content(reinterpret_cast<IStream**>(content.put()))) && content) {
+    call.body = read_stream(content.get());
+  }
+
+  // The reply may come later and from any thread: hold the request open with a deferral and
+  // complete it on this thread.
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return;
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  requests_.ipc_request(std::move(call),
+                        [this, respond_now, deferral, once](HttpResponse response) {
+                          if (once->exchange(true)) return;
+                          backend_.post([respond_now, deferral, response = std::move(response)] {
+                            respond_now(response);
+                            deferral->Complete();
+                          });
+                        });
+}
+
+void Win32Webview::eval(std::string script) {
+  backend_.post([this, alive = std::weak_ptr<bool>(alive_), script = std::move(script)] {
+    if (alive.expired() || !webview_) return;
+    webview_->ExecuteScript(widen(script).c_str(), nullptr);
+  });
+}
+
+void Win32Webview::apply(std::string_view command, const Json& value) {
+  if (!controller_ || !webview_) return;
+  if (command == "set_webview_zoom") {
+    if (value.is_number()) controller_->put_ZoomFactor(value.get<double>());
+  } else if (command == "internal_toggle_devtools") {
+    webview_->OpenDevToolsWindow();
+  } else if (command == "print") {
+    webview_->ExecuteScript(L"window.print()", nullptr);
+  } else if (command == "webview_show") {
+    controller_->put_IsVisible(TRUE);
+  } else if (command == "webview_hide") {
+    controller_->put_IsVisible(FALSE);
+  } else if (command == "set_webview_focus") {
+    focus();
+  } else if (command == "reload") {
+    webview_->Reload();
+  }
+}
+
+PhysicalPosition Win32Webview::position() const {
+  RECT bounds{};
+  if (controller_) controller_->get_Bounds(&bounds);
+  return {bounds.left, bounds.top};
+}
+
+PhysicalSize Win32Webview::size() const {
+  RECT bounds{};
+  if (controller_) controller_->get_Bounds(&bounds);
+  return {static_cast<std::uint32_t>(bounds.right - bounds.left),
+          static_cast<std::uint32_t>(bounds.bottom - bounds.top)};
+}
+
+std::string Win32Webview::url() const {
+  if (!webview_) return {};
+  CoTaskString source;
+  if (FAILED(webview_->get_Source(source.put())) || !source.get()) return {};
+  return narrow(source.get());
+}
+
+void Win32Webview::fit_to_parent() {
+  if (!window_ || !host_) return;
+  RECT client{};
+  GetClientRect(window_->hwnd(), &client);
+  MoveWindow(host_, 0, 0, client.right, client.bottom, TRUE);
+  if (controller_) controller_->put_Bounds(RECT{0, 0, client.right, client.bottom});
+}
+
+void Win32Webview::parent_moved() {
+  if (controller_) controller_->NotifyParentWindowPositionChanged();
+}
+
+void Win32Webview::focus() {
+  if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void Win32Webview::set_color_scheme(Theme theme) {
+  // A runtime without profiles keeps following the system; failures change nothing.
+  auto webview13 = webview_.as<ICoreWebView2_13>();
+  if (!webview13) return;
+  ComPtr<ICoreWebView2Profile> profile;
+  if (FAILED(webview13->get_Profile(profile.put())) || !profile) return;
+  profile->put_PreferredColorScheme(theme == Theme::Dark
+                                        ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
+                                        : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
+}
+
+}  // namespace tessary::host::win32

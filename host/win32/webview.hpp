@@ -1,0 +1,63 @@
+// A WebView2 web view in a host child window of a native window.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "host/win32/backend_impl.hpp"
+
+namespace tessary::host::win32 {
+
+class DropTarget;
+
+class Win32Webview final : public NativeWebview {
+ public:
+  // Builds the whole web view; throws std::runtime_error with the creation error's text.
+  Win32Webview(Win32BackendImpl& backend, Win32Window& window, const WebviewSpec& spec,
+               WebviewRequests& requests);
+  ~Win32Webview() override;
+
+  void eval(std::string script) override;
+  void apply(std::string_view command, const Json& value) override;
+  PhysicalPosition position() const override;
+  PhysicalSize size() const override;
+  std::string url() const override;
+
+  // Called by the native window, on the main thread.
+  void fit_to_parent();
+  void parent_moved();
+  void focus();
+  void parent_destroyed();
+  void set_color_scheme(Theme theme);
+
+ private:
+  void create_host_window();
+  void create_environment_and_controller();
+  void apply_settings();
+  void attach_handlers();
+  void add_scripts();
+  void register_drop_targets();
+  void close();
+  void attach_window_handlers();
+  void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
+  void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
+
+  Win32BackendImpl& backend_;
+  Win32Window* window_;
+  WebviewRequests& requests_;
+  const WindowDefinition definition_;
+  std::string label_;
+  std::string start_url_;
+  std::vector<BridgeScript> scripts_;
+  HWND host_ = nullptr;
+  ComPtr<wv2::ICoreWebView2Environment> environment_;
+  ComPtr<wv2::ICoreWebView2Controller> controller_;
+  ComPtr<wv2::ICoreWebView2> webview_;
+  std::vector<HWND> drop_windows_;
+  // Cleared when this object goes; work posted from other threads checks it first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tessary::host::win32

@@ -1,0 +1,443 @@
+// The native window: size and scale, theme, icon, limits, close requests, full screen.
+#include <windows.h>
+#include <windowsx.h>
+
+#include <cmath>
+
+#include "host/dpi.hpp"
+#include "host/icon_convert.hpp"
+#include "host/tracking_size.hpp"
+#include "host/win32/backend_impl.hpp"
+#include "host/win32/text.hpp"
+#include "host/win32/webview.hpp"
+
+namespace tessary::host::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TessaryWindow";
+
+void register_window_class(WNDPROC procedure) {
+  static const bool registered = [procedure] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kWindowClass;
+    // No icon, cursor or background brush: the icon is set per window, the web view paints.
+    return RegisterClassExW(&wc) != 0;
+  }();
+  if (!registered) throw std::runtime_error("cannot register the window class");
+}
+
+DWORD window_style(const WindowDefinition& d) {
+  DWORD style = d.decorations
+                    ? WS_OVERLAPPEDWINDOW
+                    : (WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+  if (!d.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX);
+  if (!d.maximizable) style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
+  if (!d.minimizable) style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
+  return style | WS_CLIPCHILDREN;
+}
+
+LONG to_long(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<LONG>(std::lround(std::clamp(value, -1e9, 1e9)));
+}
+
+}  // namespace
+
+Win32Window::Win32Window(Win32BackendImpl& backend, const WindowDefinition& definition,
+                         WindowObserver& observer)
+    : backend_(backend), observer_(observer) {
+  register_window_class(&Win32Window::window_proc);
+  limits_ = size_limits(definition);
+  forced_theme_ = definition.theme;
+  decorations_ = definition.decorations;
+  always_on_top_ = definition.always_on_top;
+  if (definition.background_color) {
+    const Color& c = *definition.background_color;
+    background_ = RGB(c.r, c.g, c.b);
+  }
+  const DWORD style = window_style(definition);
+  const DWORD ex_style = definition.always_on_top ? WS_EX_TOPMOST : 0;
+  hwnd_ = CreateWindowExW(ex_style, kWindowClass, widen(definition.title).c_str(), style,
+                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                          nullptr, GetModuleHandleW(nullptr), this);
+  if (!hwnd_) throw std::runtime_error("cannot create window: " + system_message(GetLastError()));
+
+  allow_dark_mode_for_window(hwnd_);
+  theme_ = system_window_theme(forced_theme_);
+  apply_title_bar_theme(hwnd_, theme_);
+  if (backend_.info().window_icon) set_window_icon(*backend_.info().window_icon);
+
+  set_client_size(clamp_size({definition.width, definition.height}, limits_));
+  if (definition.x && definition.y) {
+    const double scale = this->scale();
+    SetWindowPos(hwnd_, nullptr, to_long(*definition.x * scale), to_long(*definition.y * scale), 0,
+                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if (definition.center) {
+    center();
+  }
+  SetWindowDisplayAffinity(hwnd_, definition.content_protected ? 0x11 /* WDA_EXCLUDEFROMCAPTURE */
+                                                               : WDA_NONE);
+  if (definition.visible) {
+    ShowWindow(hwnd_, definition.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    if (definition.focus) SetForegroundWindow(hwnd_);
+  }
+  if (definition.fullscreen) set_fullscreen(true);
+}
+
+Win32Window::~Win32Window() {
+  if (hwnd_) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+  if (icon_) DestroyIcon(icon_);
+}
+
+double Win32Window::scale() const {
+  return scale_factor(dpi_of_window(hwnd_));
+}
+
+void Win32Window::set_window_icon(const IconImage& image) {
+  SystemIconBits bits;
+  try {
+    bits = to_system_icon_bits(image);
+  } catch (const std::invalid_argument&) {
+    return;
+  }
+  HICON icon = CreateIcon(GetModuleHandleW(nullptr), static_cast<int>(bits.width),
+                          static_cast<int>(bits.height), 1, 32, bits.mask.data(), bits.bgra.data());
+  if (!icon) return;
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, 0);
+  if (icon_) DestroyIcon(icon_);
+  icon_ = icon;
+}
+
+void Win32Window::set_client_size(LogicalSize size) {
+  const std::uint32_t dpi = dpi_of_window(hwnd_);
+  const double scale = scale_factor(dpi);
+  RECT rect{0, 0, static_cast<LONG>(physical_pixels(size.width, scale)),
+            static_cast<LONG>(physical_pixels(size.height, scale))};
+  rect = adjust_for_dpi(rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                        static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
+  SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::center() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info)) return;
+  RECT outer{};
+  GetWindowRect(hwnd_, &outer);
+  const RECT& work = info.rcWork;
+  const PhysicalPosition at =
+      centred_position({static_cast<std::uint32_t>(outer.right - outer.left),
+                        static_cast<std::uint32_t>(outer.bottom - outer.top)},
+                       {work.left, work.top},
+                       {static_cast<std::uint32_t>(work.right - work.left),
+                        static_cast<std::uint32_t>(work.bottom - work.top)});
+  SetWindowPos(hwnd_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WindowState Win32Window::state() const {
+  WindowState s;
+  if (!hwnd_) return s;
+  const int length = GetWindowTextLengthW(hwnd_);
+  std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(hwnd_, title.data(), length + 1);
+  title.resize(static_cast<std::size_t>(length));
+  s.title = narrow(title);
+  RECT client{}, outer{};
+  GetClientRect(hwnd_, &client);
+  GetWindowRect(hwnd_, &outer);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd_, &origin);
+  s.inner_position = {origin.x, origin.y};
+  s.outer_position = {outer.left, outer.top};
+  s.inner_size = {static_cast<std::uint32_t>(client.right),
+                  static_cast<std::uint32_t>(client.bottom)};
+  s.outer_size = {static_cast<std::uint32_t>(outer.right - outer.left),
+                  static_cast<std::uint32_t>(outer.bottom - outer.top)};
+  s.scale_factor = scale();
+  s.theme = theme_;
+  s.fullscreen = fullscreen_;
+  s.minimized = IsIconic(hwnd_) != FALSE;
+  s.maximized = IsZoomed(hwnd_) != FALSE;
+  s.focused = focused_;
+  const LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+  s.decorated = decorations_;
+  s.resizable = (style & WS_THICKFRAME) != 0;
+  s.maximizable = (style & WS_MAXIMIZEBOX) != 0;
+  s.minimizable = (style & WS_MINIMIZEBOX) != 0;
+  s.visible = IsWindowVisible(hwnd_) != FALSE;
+  s.enabled = IsWindowEnabled(hwnd_) != FALSE;
+  s.always_on_top = always_on_top_;
+  return s;
+}
+
+void Win32Window::set_fullscreen(bool on) {
+  if (!hwnd_ || on == fullscreen_) return;
+  if (on) {
+    saved_placement_.length = sizeof saved_placement_;
+    GetWindowPlacement(hwnd_, &saved_placement_);
+    saved_style_ = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &info);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, (saved_style_ & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    const RECT& m = info.rcMonitor;
+    SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+  } else {
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, saved_style_);
+    SetWindowPlacement(hwnd_, &saved_placement_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+  }
+  fullscreen_ = on;
+}
+
+void Win32Window::report_focus(bool focused) {
+  if (focused == focused_) return;
+  focused_ = focused;
+  observer_.focus_changed(focused);
+}
+
+void Win32Window::decide_theme(bool program_change) {
+  const Theme theme = system_window_theme(forced_theme_);
+  apply_title_bar_theme(hwnd_, theme);
+  if (program_change) {
+    // Repaint the title bar now: toggle the activation look and back.
+    const bool active = GetActiveWindow() == hwnd_;
+    DefWindowProcW(hwnd_, WM_NCACTIVATE, !active, 0);
+    DefWindowProcW(hwnd_, WM_NCACTIVATE, active, 0);
+  }
+  if (theme == theme_) return;
+  theme_ = theme;
+  if (webview_) webview_->set_color_scheme(theme);
+  observer_.theme_changed(theme);
+}
+
+void Win32Window::apply(std::string_view command, const Json& value) {
+  if (!hwnd_) return;
+  const double scale = this->scale();
+  if (command == "set_title") {
+    if (value.is_string())
+      SetWindowTextW(hwnd_, widen(value.get_ref<const std::string&>()).c_str());
+  } else if (command == "set_size") {
+    if (auto size = parse_size_value(value, scale)) set_client_size(clamp_size(*size, limits_));
+  } else if (command == "set_min_size" || command == "set_max_size") {
+    std::optional<LogicalSize> size;
+    if (!value.is_null()) {
+      size = parse_size_value(value, scale);
+      if (!size) return;
+    }
+    (command == "set_min_size" ? limits_.min : limits_.max) = size;
+  } else if (command == "set_position") {
+    if (auto p = parse_position_value(value, scale)) {
+      SetWindowPos(hwnd_, nullptr, to_long(p->x * scale), to_long(p->y * scale), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  } else if (command == "center") {
+    center();
+  } else if (command == "maximize") {
+    ShowWindow(hwnd_, SW_MAXIMIZE);
+  } else if (command == "unmaximize") {
+    ShowWindow(hwnd_, SW_RESTORE);
+  } else if (command == "toggle_maximize" || command == "internal_toggle_maximize") {
+    ShowWindow(hwnd_, IsZoomed(hwnd_) ? SW_RESTORE : SW_MAXIMIZE);
+  } else if (command == "minimize") {
+    ShowWindow(hwnd_, SW_MINIMIZE);
+  } else if (command == "unminimize") {
+    ShowWindow(hwnd_, SW_RESTORE);
+  } else if (command == "show") {
+    ShowWindow(hwnd_, SW_SHOW);
+  } else if (command == "hide") {
+    ShowWindow(hwnd_, SW_HIDE);
+  } else if (command == "set_focus") {
+    SetForegroundWindow(hwnd_);
+  } else if (command == "set_fullscreen") {
+    if (value.is_boolean()) set_fullscreen(value.get<bool>());
+  } else if (command == "set_always_on_top") {
+    if (!value.is_boolean()) return;
+    always_on_top_ = value.get<bool>();
+    SetWindowPos(hwnd_, always_on_top_ ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else if (command == "set_content_protected") {
+    if (value.is_boolean()) SetWindowDisplayAffinity(hwnd_, value.get<bool>() ? 0x11 : WDA_NONE);
+  } else if (command == "set_enabled") {
+    if (value.is_boolean()) EnableWindow(hwnd_, value.get<bool>());
+  } else if (command == "set_theme") {
+    if (value.is_null()) {
+      forced_theme_.reset();
+    } else if (value == "dark" || value == "light") {
+      forced_theme_ = value == "dark" ? Theme::Dark : Theme::Light;
+    } else {
+      return;
+    }
+    decide_theme(true);
+  } else if (command == "request_user_attention") {
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = hwnd_;
+    flash.dwFlags = value.is_null() ? FLASHW_STOP : (FLASHW_TRAY | FLASHW_TIMERNOFG);
+    FlashWindowEx(&flash);
+  } else if (command == "start_dragging") {
+    ReleaseCapture();
+    SendMessageW(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  } else if (command == "close") {
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+  } else if (command == "destroy") {
+    destroy();
+  }
+}
+
+void Win32Window::destroy() {
+  // WM_DESTROY reports to the shell; the shell releases this object later, from the loop.
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+LRESULT Win32Window::hit_test_border(LPARAM lparam) {
+  const std::uint32_t dpi = dpi_of_window(hwnd_);
+  using GetMetricsForDpi = int(WINAPI*)(int, UINT);
+  static const auto metrics = reinterpret_cast<GetMetricsForDpi>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
+  const int border_x = metrics ? metrics(SM_CXFRAME, dpi) : GetSystemMetrics(SM_CXFRAME);
+  const int border_y = metrics ? metrics(SM_CYFRAME, dpi) : GetSystemMetrics(SM_CYFRAME);
+  RECT rect{};
+  GetWindowRect(hwnd_, &rect);
+  const int x = GET_X_LPARAM(lparam);
+  const int y = GET_Y_LPARAM(lparam);
+  const bool left = x < rect.left + border_x, right = x >= rect.right - border_x;
+  const bool top = y < rect.top + border_y, bottom = y >= rect.bottom - border_y;
+  if (top && left) return HTTOPLEFT;
+  if (top && right) return HTTOPRIGHT;
+  if (bottom && left) return HTBOTTOMLEFT;
+  if (bottom && right) return HTBOTTOMRIGHT;
+  if (left) return HTLEFT;
+  if (right) return HTRIGHT;
+  if (top) return HTTOP;
+  if (bottom) return HTBOTTOM;
+  return HTCLIENT;
+}
+
+LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    auto* self = static_cast<Win32Window*>(create->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    using EnableScaling = BOOL(WINAPI*)(HWND);
+    static const auto enable = reinterpret_cast<EnableScaling>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "EnableNonClientDpiScaling")));
+    if (enable) enable(hwnd);
+  }
+  auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return self->handle(message, wparam, lparam);
+}
+
+LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      const std::uint32_t dpi = dpi_of_window(hwnd_);
+      const RECT frame =
+          adjust_for_dpi(RECT{0, 0, 0, 0}, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
+      const FrameInsets insets{-frame.left, -frame.top, frame.right, frame.bottom};
+      const auto limits =
+          tracking_limits(limits_.min ? std::optional(limits_.min->width) : std::nullopt,
+                          limits_.min ? std::optional(limits_.min->height) : std::nullopt,
+                          limits_.max ? std::optional(limits_.max->width) : std::nullopt,
+                          limits_.max ? std::optional(limits_.max->height) : std::nullopt,
+                          scale_factor(dpi), insets);
+      if (limits.min) info->ptMinTrackSize = {limits.min->width, limits.min->height};
+      if (limits.max) info->ptMaxTrackSize = {limits.max->width, limits.max->height};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // Keep the logical client size at the new scale, placed where the system suggests.
+      RECT client{};
+      GetClientRect(hwnd_, &client);
+      const double old_scale = scale_factor(dpi_of_window(hwnd_));
+      const std::uint32_t new_dpi = HIWORD(wparam);
+      const double new_scale = scale_factor(new_dpi);
+      const double logical_w = logical_pixels(static_cast<std::uint32_t>(client.right), old_scale);
+      const double logical_h = logical_pixels(static_cast<std::uint32_t>(client.bottom), old_scale);
+      RECT rect{0, 0, static_cast<LONG>(physical_pixels(logical_w, new_scale)),
+                static_cast<LONG>(physical_pixels(logical_h, new_scale))};
+      rect = adjust_for_dpi(rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                            static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), new_dpi);
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, rect.right - rect.left,
+                   rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      GetClientRect(hwnd_, &client);
+      observer_.scale_changed(new_scale, {static_cast<std::uint32_t>(client.right),
+                                          static_cast<std::uint32_t>(client.bottom)});
+      return 0;
+    }
+    case WM_SIZE: {
+      if (webview_) webview_->fit_to_parent();
+      if (wparam != SIZE_MINIMIZED) {
+        observer_.resized({LOWORD(lparam), HIWORD(lparam)});
+      }
+      return 0;
+    }
+    case WM_MOVE: {
+      if (webview_) webview_->parent_moved();
+      RECT outer{};
+      GetWindowRect(hwnd_, &outer);
+      observer_.moved({outer.left, outer.top});
+      return 0;
+    }
+    case WM_ACTIVATE:
+      report_focus(LOWORD(wparam) != WA_INACTIVE);
+      break;
+    case WM_SETFOCUS:
+    case WM_ENTERSIZEMOVE:
+      if (webview_) webview_->focus();
+      break;
+    case WM_SETTINGCHANGE:
+      if (!forced_theme_) decide_theme(false);
+      break;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_SCREENSAVE && fullscreen_) return 0;
+      break;
+    case WM_ERASEBKGND:
+      if (background_) {
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        HBRUSH brush = CreateSolidBrush(*background_);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, brush);
+        DeleteObject(brush);
+      }
+      return 1;
+    case WM_NCHITTEST:
+      if (!decorations_ && !fullscreen_ && !IsZoomed(hwnd_)) {
+        const LRESULT border = hit_test_border(lparam);
+        if (border != HTCLIENT) return border;
+      }
+      break;
+    case WM_CLOSE:
+      if (observer_.close_requested()) DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY: {
+      HWND gone = hwnd_;
+      hwnd_ = nullptr;
+      SetWindowLongPtrW(gone, GWLP_USERDATA, 0);
+      if (webview_) webview_->parent_destroyed();
+      observer_.destroyed();
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+}  // namespace tessary::host::win32
