@@ -1,8 +1,9 @@
 // Process-wide system facts and calls of the Windows backend: version, scaling, theme, dialog.
+#include <windows.h>
+// windows.h first: the headers below build on it.
 #include <commctrl.h>
 #include <dwmapi.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include "host/dpi.hpp"
 #include "host/missing_runtime.hpp"
