@@ -16,7 +16,15 @@ export const HOSTED_URL = 'https://app.tsy.io/';
 
 // The stand-in for the hosted application: any path under it answers this page.
 const HOSTED_PAGE = `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>Hosted stand-in</title></head>
+<html lang="en"><head><meta charset="utf-8"><title>Hosted stand-in</title>
+<script>
+  // The document's first script: records what the shell's scripts had already placed.
+  window.firstScriptSaw = {
+    internals: typeof window.__SHELL_INTERNALS__,
+    invoke: typeof (window.__SHELL_INTERNALS__ || {}).invoke,
+    ipc: typeof window.ipc,
+  };
+</script></head>
 <body><p>Hosted application stand-in</p></body></html>`;
 
 const BROWSER_ARGS = [
@@ -70,7 +78,8 @@ export class Webview {
     this.scripts = message.scripts;
     this.startUrl = message.url;
     this.console = []; // { type, text } of every console message of the page
-    this.requests = []; // { method, url, headers } of every request routed to the shell
+    this.requests = []; // { method, url, headers, body } of every request routed to the shell
+    this.evals = []; // every script the shell evaluated in this web view
     this.evalErrors = [];
     this.closed = false;
     // While set, requests to the ipc scheme fail at the network level (the primary route
@@ -108,12 +117,13 @@ export class Webview {
     const request = route.request();
     const headers = (await request.headersArray()).map(({ name, value }) => [name, value]);
     const url = request.url();
-    this.requests.push({ method: request.method(), url, headers });
+    const body = request.postDataBuffer();
+    const entry = { method: request.method(), url, headers, body, response: null };
+    this.requests.push(entry);
     if (this.failPrimary && url.includes('://ipc.localhost/')) {
       await route.abort('failed').catch(() => {});
       return;
     }
-    const body = request.postDataBuffer();
     const response = await this.shell.request({
       type: 'request',
       webview: this.label,
@@ -122,6 +132,7 @@ export class Webview {
       headers,
       body: body ? body.toString('base64') : '',
     });
+    entry.response = response;
     const out = {};
     for (const [name, value] of response.headers) {
       out[name] = name in out ? `${out[name]}, ${value}` : value;
@@ -134,6 +145,7 @@ export class Webview {
   // Runs a script the shell sent, in the page's main world, as the product's web view does:
   // in order, without waiting for what the script returns.
   eval(script) {
+    this.evals.push(script);
     this.ready.then(() => {
       if (this.closed) return;
       this.cdp
@@ -344,4 +356,16 @@ export async function invoke(view, cmd, payload, options) {
     },
     [cmd, payload, options, payload !== undefined],
   );
+}
+
+// The value of a request header from the driver's request log (names compare case-insensitively).
+export function header(request, name) {
+  const found = request.headers.find(([n]) => n.toLowerCase() === name.toLowerCase());
+  return found ? found[1] : undefined;
+}
+
+// The requests the page made for one command key over the primary route.
+export function callsOf(view, cmd) {
+  const url = `http://ipc.localhost/${encodeURIComponent(cmd)}`;
+  return view.requests.filter((r) => r.method === 'POST' && r.url === url);
 }

@@ -1,0 +1,234 @@
+// How a call travels: the primary route, the switch to the message channel, refusals, the key.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { HOSTED_URL, LOCAL_URL, Shell, callsOf, header, invoke } from './driver.mjs';
+
+const NOT_ALLOWED = (key) => `Command ${key} not allowed by ACL`;
+
+// Races a page-side promise against a short wait; a call the shell drops stays pending.
+async function settlesWithin(view, expression, ms) {
+  return view.page.evaluate(
+    ([source, wait]) =>
+      Promise.race([
+        // eslint-disable-next-line no-new-func
+        new Function(`return (${source})`)().then(
+          (v) => ({ ok: v }),
+          (e) => ({ error: String(e) }),
+        ),
+        new Promise((r) => setTimeout(() => r('pending'), wait)),
+      ]),
+    [expression, ms],
+  );
+}
+
+describe('the hosted stand-in in the main window', () => {
+  let shell;
+  let main;
+  before(async () => {
+    shell = await Shell.start({ url: HOSTED_URL });
+    main = await shell.webview('main');
+  });
+  after(() => shell?.stop());
+
+  test('the bridge is in place before the document runs its first script', async () => {
+    assert.deepEqual(await main.page.evaluate(() => window.firstScriptSaw), {
+      internals: 'object',
+      invoke: 'function',
+      ipc: 'object',
+    });
+  });
+
+  test('a call is refused with the exact text, as a 200 error reply', async () => {
+    const result = await invoke(main, 'plugin:window|title');
+    assert.deepEqual(result, { error: NOT_ALLOWED('plugin:window|title') });
+    const [call] = callsOf(main, 'plugin:window|title');
+    assert.equal(header(call, 'Origin'), 'https://app.tsy.io');
+    assert.equal(call.response.status, 200);
+    const headers = Object.fromEntries(call.response.headers.map(([n, v]) => [n.toLowerCase(), v]));
+    assert.equal(headers['shell-response'], 'error');
+    assert.equal(headers['content-type'], 'application/json');
+    assert.equal(headers['access-control-allow-origin'], '*');
+    assert.equal(headers['access-control-expose-headers'], 'Shell-Response');
+    assert.equal(
+      Buffer.from(call.response.body, 'base64').toString(),
+      JSON.stringify(NOT_ALLOWED('plugin:window|title')),
+    );
+  });
+
+  test('listen, emit and module calls are all refused, and nothing is recorded', async () => {
+    const calls = [
+      ['plugin:event|listen', { event: 'shell://resize', target: { kind: 'Any' }, handler: 1 }],
+      ['plugin:event|unlisten', { event: 'shell://resize', eventId: 0 }],
+      ['plugin:event|emit', { event: 'x', payload: 1 }],
+      ['plugin:event|emit_to', { target: { kind: 'Any' }, event: 'x' }],
+      ['plugin:app|name', undefined],
+      ['plugin:app|version', undefined],
+      ['plugin:path|join', { paths: ['a', 'b'] }],
+      ['plugin:image|new', { rgba: [0, 0, 0, 0], width: 1, height: 1 }],
+      ['plugin:menu|new', { kind: 'Menu' }],
+      ['plugin:webview|get_all_webviews', undefined],
+      ['plugin:window|inner_size', undefined],
+      ['plugin:tray|new', {}],
+      ['application_command', undefined],
+    ];
+    for (const [cmd, payload] of calls) {
+      assert.deepEqual(await invoke(main, cmd, payload), { error: NOT_ALLOWED(cmd) }, cmd);
+    }
+    assert.equal(await main.page.evaluate(() => typeof window.__internal_unstable_listeners_object_id__), 'undefined');
+    // The shell holds no listener for this page: a resize reaches no script into it.
+    const evals = main.evals.length;
+    await shell.command('resize', { window: 'main', width: 1500, height: 1000 });
+    await shell.command('focus', { window: 'main', focused: false });
+    assert.equal(main.evals.length, evals);
+  });
+});
+
+describe('a local page in the main window', () => {
+  let shell;
+  let main;
+  before(async () => {
+    shell = await Shell.start({ url: LOCAL_URL });
+    main = await shell.webview('main');
+  });
+  after(() => shell?.stop());
+
+  test('is answered', async () => {
+    assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
+    const [call] = callsOf(main, 'plugin:window|title');
+    assert.equal(header(call, 'Origin'), 'http://shell.localhost');
+    assert.equal(call.response.status, 200);
+  });
+
+  test('a call with a wrong invoke key gets no answer at all', async () => {
+    const before = shell.stderr.length;
+    const primary = await settlesWithin(
+      main,
+      `fetch('http://ipc.localhost/plugin%3Awindow%7Ctitle', { method: 'POST', body: '{}', headers: {
+        'Content-Type': 'application/json', 'Shell-Callback': '1', 'Shell-Error': '2',
+        'Shell-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA' } }).then((r) => r.status)`,
+      700,
+    );
+    assert.equal(primary, 'pending');
+    const fallbackEvals = main.evals.length;
+    await main.page.evaluate(() =>
+      window.ipc.postMessage(
+        JSON.stringify({
+          cmd: 'plugin:window|title',
+          callback: 1,
+          error: 2,
+          payload: {},
+          options: {},
+          __SHELL_INVOKE_KEY__: 'AAAAAAAAAAAAAAAAAAAA',
+        }),
+      ),
+    );
+    await shell.sync();
+    assert.equal(main.evals.length, fallbackEvals);
+    const lines = shell.stderr.slice(before).split('\n').filter((l) => /invoke key/i.test(l));
+    assert.equal(lines.length, 2, shell.stderr.slice(before));
+  });
+
+  test('a message that is no call message is reported on the console', async () => {
+    await main.page.evaluate(() => {
+      window.ipc.postMessage('not json');
+      window.ipc.postMessage(
+        JSON.stringify({
+          cmd: 'plugin:window|title',
+          callback: 1,
+          error: 2,
+          payload: {},
+          options: { headers: { 'bad name': 'x' } },
+          __SHELL_INVOKE_KEY__: 'AAAAAAAAAAAAAAAAAAAA',
+        }),
+      );
+    });
+    await shell.sync();
+    await main.until(() => main.console.filter((m) => m.type === 'error').length >= 2, 'console errors');
+    const errors = main.console.filter((m) => m.type === 'error').map((m) => m.text);
+    assert.ok(errors.some((e) => e.startsWith('invalid header `bad name` `x`')), errors.join('\n'));
+  });
+});
+
+describe('the switch to the message channel', () => {
+  let shell;
+  let main;
+  before(async () => {
+    shell = await Shell.start({ url: LOCAL_URL });
+    main = await shell.webview('main');
+  });
+  after(() => shell?.stop());
+
+  test('after the primary route fails, calls go by message and answers still arrive', async () => {
+    main.failPrimary = true;
+    const first = await invoke(main, 'plugin:window|title');
+    assert.deepEqual(first, { ok: 'Tessary' });
+    assert.ok(
+      main.console.some(
+        (m) =>
+          m.type === 'warning' &&
+          m.text.startsWith('IPC custom protocol failed, Shell will now use the postMessage interface instead'),
+      ),
+    );
+    assert.equal(callsOf(main, 'plugin:window|title').length, 1); // the failed attempt only
+    main.failPrimary = false;
+
+    // The document stays on the message channel: no new primary-route call.
+    assert.deepEqual(await invoke(main, 'plugin:app|version'), { ok: '0.1.0' });
+    assert.equal(await invoke(main, 'no_such_command').then((r) => r.error), 'Command no_such_command not found');
+    assert.equal(callsOf(main, 'plugin:app|version').length, 0);
+
+    // Large answers too: 40000 raw bytes arrive whole, in the script itself.
+    const rgba = Array.from({ length: 100 * 100 * 4 }, (_, i) => i % 251);
+    const rid = (await invoke(main, 'plugin:image|new', { rgba, width: 100, height: 100 })).ok;
+    const back = await invoke(main, 'plugin:image|rgba', { rid });
+    assert.deepEqual(back.ok.bytes ?? back.ok, rgba);
+    assert.equal(callsOf(main, 'plugin:__SHELL_CHANNEL__|fetch').length, 0);
+  });
+
+  test('a reload starts again on the primary route', async () => {
+    await main.page.reload();
+    assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
+    assert.equal(callsOf(main, 'plugin:window|title').at(-1).response.status, 200);
+  });
+});
+
+describe('large fallback answers through the channel data queue', () => {
+  let shell;
+  let main;
+  before(async () => {
+    shell = await Shell.start({ url: LOCAL_URL });
+    main = await shell.webview('main');
+  });
+  after(() => shell?.stop());
+
+  test('a raw answer above the direct limit is fetched by the page', async () => {
+    const rgba = Array.from({ length: 32 * 32 * 4 }, (_, i) => (i * 7) % 256);
+    const rid = (await invoke(main, 'plugin:image|new', { rgba, width: 32, height: 32 })).ok;
+    await invoke(main, 'plugin:window|title');
+    const key = header(callsOf(main, 'plugin:window|title')[0], 'Shell-Invoke-Key');
+    // A message-channel call that has not given up the primary route may be answered over it.
+    const received = await main.page.evaluate(
+      ([k, r]) =>
+        new Promise((resolve, reject) => {
+          const internals = window.__SHELL_INTERNALS__;
+          const ok = internals.transformCallback((v) => resolve([...new Uint8Array(v)]), true);
+          const error = internals.transformCallback(reject, true);
+          window.ipc.postMessage(
+            JSON.stringify({
+              cmd: 'plugin:image|rgba',
+              callback: ok,
+              error,
+              payload: { rid: r },
+              options: { headers: {}, customProtocolIpcBlocked: false },
+              __SHELL_INVOKE_KEY__: k,
+            }),
+          );
+        }),
+      [key, rid],
+    );
+    assert.deepEqual(received, rgba);
+    const [fetchCall] = callsOf(main, 'plugin:__SHELL_CHANNEL__|fetch');
+    assert.match(header(fetchCall, 'Shell-Channel-Id'), /^\d+$/);
+    assert.equal(fetchCall.response.status, 200);
+  });
+});
