@@ -1,0 +1,111 @@
+// Drives the Windows backend the way the shell does at start: one main window, then its web
+// view, then the event loop. A creation failure ends with the start-up failure line and status
+// 101; closing the window ends with 0. Web view traffic is logged to standard output, one line
+// per event, for the Wine tests.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "host/win32/win32_backend.hpp"
+
+using namespace tessary;
+
+namespace {
+
+class Observer final : public WindowObserver {
+ public:
+  explicit Observer(Backend& backend) : backend_(backend) {}
+  void resized(PhysicalSize) override {}
+  void moved(PhysicalPosition) override {}
+  void focus_changed(bool) override {}
+  void scale_changed(double, PhysicalSize) override {}
+  void theme_changed(Theme) override {}
+  bool close_requested() override { return true; }
+  void destroyed() override { backend_.exit(0); }
+  void drag(const DragEvent&) override {}
+
+ private:
+  Backend& backend_;
+};
+
+class Requests final : public WebviewRequests {
+ public:
+  void ipc_request(HttpRequest request, std::function<void(HttpResponse)> respond) override {
+    std::printf("ipc %s %s %zu\n", request.method.c_str(), request.url.c_str(),
+                request.body.size());
+    std::fflush(stdout);
+    HttpResponse response;
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body.assign(request.body.begin(), request.body.end());
+    respond(std::move(response));
+  }
+  HttpResponse local_request(const std::string& url) override {
+    std::printf("local %s\n", url.c_str());
+    std::fflush(stdout);
+    HttpResponse response;
+    response.headers = {{"Content-Type", "text/html"}};
+    const std::string page = "<!DOCTYPE html><p>check</p>";
+    response.body.assign(page.begin(), page.end());
+    return response;
+  }
+  void web_message(const std::string& page_url, const std::string& text) override {
+    std::printf("message %s %s\n", page_url.c_str(), text.c_str());
+    std::fflush(stdout);
+  }
+  void close_requested() override {}
+};
+
+WindowDefinition main_window() {
+  WindowDefinition d;
+  d.title = "Tessary";
+  d.width = 1440;
+  d.height = 900;
+  d.min_width = 960;
+  d.min_height = 640;
+  d.center = true;
+  d.url = {StartAddress::Kind::External, "https://app.tsy.io/"};
+  return d;
+}
+
+IconImage check_icon() {
+  IconImage icon{32, 32, {}};
+  for (std::uint32_t i = 0; i < 32 * 32; ++i) icon.rgba.insert(icon.rgba.end(), {40, 90, 200, 255});
+  return icon;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    auto backend = host::make_win32_backend({"io.tsy.app", check_icon()});
+    Observer observer(*backend);
+    Requests requests;
+    const WindowDefinition definition = main_window();
+    std::unique_ptr<NativeWindow> window;
+    std::unique_ptr<NativeWebview> webview;
+    const int status = backend->run([&] {
+      window = backend->create_window(definition, observer);
+      WebviewSpec spec;
+      spec.label = "main";
+      spec.window_label = "main";
+      spec.definition = &definition;
+      spec.start_url = "https://app.tsy.io/";
+      spec.scripts = {{"window.__check = 1;", true}};
+      try {
+        webview = backend->create_webview(*window, spec, requests);
+      } catch (...) {
+        window->destroy();
+        throw;
+      }
+      std::printf("webview created\n");
+      std::fflush(stdout);
+    });
+    webview.reset();
+    window.reset();
+    return status;
+  } catch (const std::exception& e) {
+    std::cerr << "Failed to setup app: " << e.what() << std::endl;
+    return 101;
+  }
+}

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program with mingw-w64 (posix threads) into build-win32/:
+#   build-win32/tessary.exe                 stripped, static, GUI subsystem (when it can be built)
+#   build-win32/tessary-win32-check.exe     the Windows backend driven by a stand-in shell
+#   build-win32/tests/*.exe                 Windows-side unit tests, run under Wine
+# Libraries that must be compiled for Windows are built here from Debian's source packages
+# (fetched with apt-get source into a private apt state, nothing on the system changes);
+# header-only libraries are reused from the installed Debian packages.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${TESSARY_WIN_BUILD:-$root/build-win32}"
+deps="$out/deps"
+stage="$deps/stage"
+jobs="${TESSARY_JOBS:-2}"
+host=x86_64-w64-mingw32
+cc="$host-gcc-posix"
+cxx="$host-g++-posix"
+ar="$host-gcc-ar-posix"
+mkdir -p "$deps/src" "$stage/include" "$stage/lib/pkgconfig" "$stage/lib/cmake"
+
+log() { echo "build-windows: $*" >&2; }
+
+# --- Debian source packages -------------------------------------------------------------------
+apt_state="$deps/apt"
+apt_opts=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_state/sources"
+          -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache")
+fetch_source() {  # fetch_source <source package>  -> prints the unpacked folder
+  local pkg="$1" dir
+  dir="$(find "$deps/src" -maxdepth 1 -type d -name "$pkg-*" | head -n1)"
+  if [[ -n "$dir" ]]; then echo "$dir"; return 0; fi
+  if [[ ! -f "$apt_state/lists/.updated" ]]; then
+    mkdir -p "$apt_state/sources" "$apt_state/lists/partial" "$apt_state/cache/archives/partial"
+    {
+      echo "Types: deb-src"
+      grep -E '^(URIs|Suites|Components|Signed-By):' /etc/apt/sources.list.d/debian.sources | head -n4
+    } > "$apt_state/sources/debian.sources"
+    apt-get "${apt_opts[@]}" update >&2
+    touch "$apt_state/lists/.updated"
+  fi
+  (cd "$deps/src" && apt-get "${apt_opts[@]}" source --download-only "$pkg" >&2) || return 1
+  local orig
+  orig="$(find "$deps/src" -maxdepth 1 -name "${pkg}_*.orig.tar.*" | head -n1)"
+  [[ -n "$orig" ]] || return 1
+  tar -xf "$orig" -C "$deps/src"
+  find "$deps/src" -maxdepth 1 -type d -name "$pkg-*" | head -n1
+}
+
+# --- Brotli (the asset table's decoder) -------------------------------------------------------
+if [[ ! -f "$stage/lib/libbrotlidec.a" ]]; then
+  brotli="$(fetch_source brotli)"
+  log "building Brotli from $brotli"
+  obj="$deps/brotli-obj"
+  rm -rf "$obj" && mkdir -p "$obj"
+  for part in common dec enc; do
+    for c in "$brotli"/c/"$part"/*.c; do
+      "$cc" -O2 -I"$brotli/c/include" -c "$c" -o "$obj/$part-$(basename "$c" .c).o"
+    done
+    "$ar" rcs "$stage/lib/libbrotli$part.a" "$obj/$part"-*.o
+  done
+  cp -r "$brotli/c/include/brotli" "$stage/include/"
+  for part in common dec enc; do
+    requires=""; [[ $part != common ]] && requires="Requires.private: libbrotlicommon"
+    cat > "$stage/lib/pkgconfig/libbrotli$part.pc" <<PC
+prefix=$stage
+Name: libbrotli$part
+Description: Brotli $part library (static, Windows)
+Version: 1.0.9
+$requires
+Libs: -L\${prefix}/lib -lbrotli$part
+Libs.private: -lbrotlicommon
+Cflags: -I\${prefix}/include
+PC
+  done
+fi
+
+# --- nlohmann-json: the installed Debian headers ---------------------------------------------
+ln -sfn /usr/include/nlohmann "$stage/include/nlohmann"
+mkdir -p "$stage/lib/cmake/nlohmann_json"
+cat > "$stage/lib/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" <<'CM'
+# Header-only: the Debian package's headers, staged for the Windows build.
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  get_filename_component(_nl_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${_nl_prefix}/include")
+endif()
+CM
+cat > "$stage/lib/cmake/nlohmann_json/nlohmann_jsonConfigVersion.cmake" <<'CM'
+set(PACKAGE_VERSION "3.11.2")
+if(PACKAGE_FIND_VERSION_MAJOR EQUAL 3)
+  set(PACKAGE_VERSION_COMPATIBLE TRUE)
+endif()
+CM
+
+# --- GoogleTest for the Windows-side tests: Debian's googletest sources ----------------------
+if [[ ! -f "$stage/lib/libgtest.a" ]]; then
+  log "building GoogleTest from /usr/src/googletest"
+  cmake -G Ninja -S /usr/src/googletest -B "$deps/gtest" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$stage" -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF >&2
+  ninja -C "$deps/gtest" -j"$jobs" install >&2
+fi
+
+# --- uriparser (URL parsing in the context, access and bridge layers) ------------------------
+have_uriparser=0
+if [[ -f "$stage/lib/pkgconfig/liburiparser.pc" ]]; then
+  have_uriparser=1
+elif uri_src="$(fetch_source uriparser 2>/dev/null)" && [[ -n "$uri_src" ]]; then
+  log "building uriparser from $uri_src"
+  cmake -G Ninja -S "$uri_src" -B "$deps/uriparser" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$stage" -DBUILD_SHARED_LIBS=OFF -DURIPARSER_BUILD_DOCS=OFF \
+    -DURIPARSER_BUILD_TESTS=OFF -DURIPARSER_BUILD_TOOLS=OFF -DURIPARSER_BUILD_WCHAR_T=OFF >&2
+  ninja -C "$deps/uriparser" -j"$jobs" install >&2
+  [[ -f "$stage/lib/pkgconfig/liburiparser.pc" ]] && have_uriparser=1
+else
+  log "BLOCKED: no uriparser sources could be obtained from Debian's source packages"
+  log "         (apt-get source uriparser answers 404); tessary.exe cannot be linked."
+fi
+
+export PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig"
+export PKG_CONFIG_PATH=""
+export TESSARY_WIN_STAGE="$stage"
+cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+       -DTESSARY_WIN_STAGE="$stage" -DCMAKE_PREFIX_PATH="$stage" -DCMAKE_BUILD_TYPE=MinSizeRel)
+
+# --- The backend check and the Windows-side unit tests ---------------------------------------
+cmake "${cross[@]}" -S "$root/tests/windows" -B "$out/check" >&2
+ninja -C "$out/check" -j"$jobs" >&2
+mkdir -p "$out/tests"
+cp "$out/check/tessary-win32-check.exe" "$out/"
+cp "$out/check"/tessary_win_*_tests.exe "$out/tests/"
+"$host-strip" "$out/tessary-win32-check.exe"
+
+# --- The program ------------------------------------------------------------------------------
+if ((have_uriparser)); then
+  # The asset table and window icon are generated by a tool built for this machine.
+  cmake -G Ninja -S "$root" -B "$out/native" -DTESSARY_GTK=OFF -DTESSARY_TESTS=OFF \
+    -DTESSARY_BENCH=OFF >&2
+  ninja -C "$out/native" -j"$jobs" tessary_embed >&2
+  cmake "${cross[@]}" -S "$root" -B "$out/product" -DTESSARY_GTK=OFF -DTESSARY_TESTS=OFF \
+    -DTESSARY_BENCH=OFF -DTESSARY_EMBED_TOOL="$out/native/context/tessary_embed" >&2
+  ninja -C "$out/product" -j"$jobs" tessary >&2
+  "$host-strip" -o "$out/tessary.exe" "$out/product/src/tessary.exe"
+  log "built $out/tessary.exe ($(stat -c %s "$out/tessary.exe") bytes)"
+fi
+log "built $out/tessary-win32-check.exe ($(stat -c %s "$out/tessary-win32-check.exe") bytes)"
