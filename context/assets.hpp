@@ -57,8 +57,4 @@ struct ResolvedAsset {
 // none of them exists.
 ResolvedAsset resolve_local_asset(const AssetTable& assets, std::string_view request_path);
 
-// The Access-Control-Allow-Origin value of local-origin answers for a web view: the start
-// address's origin (scheme, host, port) when it is http or https, else the local origin.
-std::string allow_origin_for(const StartAddress& start, std::string_view local_origin);
-
 }  // namespace tessary

@@ -227,7 +227,7 @@ void Shell::create_window(const WindowDefinition& definition) {
   events_->emit("shell://window-created", {{"label", definition.label}});
 
   const std::string local_origin = local_origin_for(definition);
-  const std::string allow_origin = allow_origin_for(definition.url, local_origin);
+  const std::string allow_origin = local_allow_origin(definition.url, local_origin);
   auto view = std::make_unique<WebviewSlot>(*this, definition.label, definition.label, local_origin,
                                             allow_origin);
   WebviewSpec spec;
