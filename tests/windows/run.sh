@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The Windows tests, under Wine and Xvfb: the resources of the built executable, the Windows-side
+# unit tests, and a start without a web view runtime (dialog shown, dismissed, status 101, one
+# line on standard error). Builds first unless TESSARY_WIN_SKIP_BUILD=1. Prints "N passed, N
+# failed" at the end; exits non-zero when a check failed.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+out="${TESSARY_WIN_BUILD:-$root/build-win32}"
+artifacts="$out/test-artifacts"
+mkdir -p "$artifacts"
+export WINEPREFIX="${WINEPREFIX:-$out/wineprefix}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono/Gecko install prompts in a fresh prefix
+
+passed=0
+failed=0
+check() {  # check <name> <command...>
+  local name="$1"
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok   $name"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name"
+  fi
+}
+
+if [[ "${TESSARY_WIN_SKIP_BUILD:-0}" != 1 ]]; then
+  bash "$root/tools/build-windows.sh" || { echo "0 passed, 1 failed"; exit 1; }
+fi
+
+# --- Resources ------------------------------------------------------------------------------------
+exe="$out/tessary.exe"
+[[ -f "$exe" ]] || exe="$out/tessary-win32-check.exe"
+echo "resources of $(basename "$exe")"
+listing="$(wrestool -l "$exe")"
+echo "$listing" > "$artifacts/resources.txt"
+check "icon group 32512, language 1033" \
+  grep -q -- '--type=14 --name=32512 --language=1033' <<<"$listing"
+check "six icon images, language 1033" \
+  test "$(grep -c -- '--type=3 --name=[1-6] --language=1033' <<<"$listing")" = 6
+check "version resource 1, language 1033" grep -q -- '--type=16 --name=1 --language=1033' <<<"$listing"
+check "manifest resource 1, language 1033" grep -q -- '--type=24 --name=1 --language=1033' <<<"$listing"
+
+wrestool -x --raw --type=14 --name=32512 "$exe" > "$artifacts/group.ico" 2>/dev/null
+# The group directory: six entries in the icon file's order, 256 recorded as 0.
+group_sizes="$(python3 - "$artifacts/group.ico" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+_, kind, count = struct.unpack_from("<HHH", data, 0)
+out = []
+for i in range(count):
+    w, h, colors, _, planes, bits, size, ident = struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i)
+    out.append(f"{w}x{h}:{planes}:{bits}:{ident}")
+print(" ".join(out))
+PY
+)"
+check "group directory order and format" \
+  test "$group_sizes" = "32x32:1:32:1 16x16:1:32:2 24x24:1:32:3 48x48:1:32:4 64x64:1:32:5 0x0:1:32:6"
+png_ok=1
+for n in 1 2 3 4 5 6; do
+  wrestool -x --raw --type=3 --name=$n "$exe" > "$artifacts/icon$n.bin" 2>/dev/null
+  [[ "$(head -c 8 "$artifacts/icon$n.bin" | od -An -tx1 | tr -d ' \n')" == 89504e470d0a1a0a ]] || png_ok=0
+done
+check "icon images are PNG" test $png_ok = 1
+
+wrestool -x --raw --type=16 --name=1 "$exe" > "$artifacts/version.bin" 2>/dev/null
+version_text="$(python3 - "$artifacts/version.bin" <<'PY'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+fixed = d.find(struct.pack("<I", 0xFEEF04BD))
+sig, sv, fvms, fvls, pvms, pvls, mask, flags, os_, ftype, sub, dms, dls = struct.unpack_from("<13I", d, fixed)
+print(f"file={fvms>>16}.{fvms&0xffff}.{fvls>>16}.{fvls&0xffff}")
+print(f"product={pvms>>16}.{pvms&0xffff}.{pvls>>16}.{pvls&0xffff}")
+print(f"mask={mask:#x} flags={flags} os={os_:#x} type={ftype} subtype={sub} date={dms}.{dls}")
+text = d.decode("utf-16-le", "replace")
+for key in ["CompanyName", "FileDescription", "FileVersion", "LegalCopyright", "ProductName", "ProductVersion"]:
+    i = text.find(key + "\0")
+    j = i + len(key) + 1
+    while text[j] == "\0": j += 1
+    print(f"{key}={text[j:text.index(chr(0), j)]}")
+print("table=" + ("000004b0" if "000004b0" in text.lower() else "?"))
+t = d.find("Translation\0".encode("utf-16-le"))
+start = (t + 24 + 3) & ~3
+tr = d[start: start + 4] if t >= 0 else b""
+print("translation=" + tr.hex())
+PY
+)"
+echo "$version_text" > "$artifacts/version.txt"
+expected_version="file=0.1.0.0
+product=0.1.0.0
+mask=0x3f flags=0 os=0x40004 type=1 subtype=0 date=0.0
+CompanyName=tessary
+FileDescription=Tessary
+FileVersion=0.1.0
+LegalCopyright=Tessary Labs
+ProductName=Tessary
+ProductVersion=0.1.0
+table=000004b0
+translation=0000b004"
+check "version information" test "$version_text" = "$expected_version"
+[[ "$version_text" == "$expected_version" ]] || diff <(echo "$expected_version") <(echo "$version_text")
+
+manifest="$(wrestool -x --raw --type=24 --name=1 "$exe" 2>/dev/null)"
+echo "$manifest" > "$artifacts/manifest.xml"
+check "manifest: Common Controls 6 dependency only" python3 - "$artifacts/manifest.xml" <<'PY'
+import sys, xml.etree.ElementTree as ET
+ns = {"a": "urn:schemas-microsoft-com:asm.v1"}
+root = ET.parse(sys.argv[1]).getroot()
+assert [c.tag.split("}")[1] for c in root] == ["dependency"], list(root)
+ids = root.findall("./a:dependency/a:dependentAssembly/a:assemblyIdentity", ns)
+assert len(ids) == 1
+assert ids[0].attrib == {"type": "win32", "name": "Microsoft.Windows.Common-Controls",
+                         "version": "6.0.0.0", "processorArchitecture": "*",
+                         "publicKeyToken": "6595b64144ccf1df", "language": "*"}, ids[0].attrib
+PY
+
+subsystem="$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/^Subsystem/ {print $2}')"
+check "GUI subsystem" test "$subsystem" = 00000002
+dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u | tr '\n' ' ')"
+echo "imports: $dlls"
+system_only=1
+for dll in $dlls; do
+  case "$dll" in
+    advapi32.dll|comctl32.dll|dwmapi.dll|gdi32.dll|kernel32.dll|msvcrt.dll|ole32.dll|oleaut32.dll|\
+    shell32.dll|shlwapi.dll|user32.dll|version.dll|ws2_32.dll|bcrypt.dll|bcryptprimitives.dll|\
+    uxtheme.dll|shcore.dll|api-ms-win-*) ;;
+    *) system_only=0; echo "  not a system library: $dll" ;;
+  esac
+done
+check "imports only system libraries" test $system_only = 1
+
+# --- Windows-side unit tests --------------------------------------------------------------------
+wineboot -i >/dev/null 2>&1
+for t in "$out"/tests/*.exe; do
+  check "unit tests $(basename "$t")" bash -c "wine '$t' > '$artifacts/$(basename "$t" .exe).log' 2>&1"
+done
+
+# --- Start without a runtime ------------------------------------------------------------------
+# A wineserver left from the runs above has no display; the start needs a fresh one in Xvfb.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+start_exe="$exe"
+cat > "$artifacts/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+# One start inside the virtual display: wait for the dialog, photograph it, press Return.
+wine "$start_exe" > "$artifacts/start.out" 2> "$artifacts/start.err" &
+pid=$!
+started=$SECONDS
+until xdotool search --name '^Error$' > "$artifacts/dialog.windows" 2>/dev/null; do
+  sleep 1
+  ((SECONDS - started < 90)) || break
+done
+sleep 2
+import -window root "$artifacts/missing-runtime-dialog.png" 2>/dev/null
+xdotool key Return
+wait $pid
+echo $? > "$artifacts/start.status"
+wineserver -w
+SESSION
+export start_exe="$exe" artifacts
+rm -f "$artifacts/start.status" "$artifacts/start.err" "$artifacts/dialog.windows"
+timeout 240 xvfb-run -a -s '-screen 0 1280x800x24' bash "$artifacts/session.sh"
+check "the dialog titled Error is shown once" test "$(wc -l < "$artifacts/dialog.windows")" = 1
+check "exit status 101 after the dialog" test "$(cat "$artifacts/start.status" 2>/dev/null)" = 101
+check "one standard-error line" test "$(tr -d '\r' < "$artifacts/start.err")" = \
+  "Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed"
+echo "screenshot: $artifacts/missing-runtime-dialog.png"
+
+echo "$passed passed, $failed failed"
+((failed == 0))
