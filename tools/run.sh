@@ -16,8 +16,36 @@ if [[ -n "${DISPLAY:-}" ]]; then
   exec "$exe" "$@"
 fi
 
-# No display: run under a virtual X server.
+# No display: run under a virtual X server. Once the page has settled, a screenshot of the
+# window is saved; then the window is closed the way its close
+# button would, and the exit status is reported. TESSARY_KEEP_RUNNING=1 leaves it open instead
+# (stop it with Ctrl+C); TESSARY_SETTLE_SECONDS sets the wait (default 8).
+shot="$build/tessary-screenshot.png"
+settle="${TESSARY_SETTLE_SECONDS:-8}"
 status=0
-xvfb-run -a "$exe" "$@" || status=$?
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c '
+  exe=$1 shot=$2 settle=$3 keep=$4 closer=$5
+  shift 5
+  "$exe" "$@" &
+  pid=$!
+  window=""
+  for _ in $(seq 1 150); do
+    window=$(xdotool search --onlyvisible --name "^Tessary$" 2>/dev/null | tail -n 1)
+    [[ -n $window ]] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if [[ -n $window ]]; then
+    sleep "$settle"
+    if kill -0 "$pid" 2>/dev/null && import -window "$window" "$shot"; then
+      echo "screenshot of the window: $shot"
+    fi
+    if [[ $keep != 1 ]]; then
+      python3 "$closer" "$window"
+    fi
+  fi
+  wait "$pid"
+' run-headless "$exe" "$shot" "$settle" "${TESSARY_KEEP_RUNNING:-0}" "$root/tests/gui/xclose.py" "$@" \
+  || status=$?
 echo "tessary exited with status $status"
 exit "$status"

@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""GUI tests of Tessary on GTK + WebKitGTK. Run under an X server (xvfb-run).
+
+  gui_test.py window <tessary>          the window: title, size, minimum size, close -> status 0
+  gui_test.py bridge <tessary-gui-app> <remote.html> <assets-dir>
+                                        end to end in WebKit against a local stand-in server
+
+Every run gets its own HOME and XDG folders, so the profile starts empty and is thrown away.
+"""
+import http.server
+import json
+import os
+import queue
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xclose import request_close  # noqa: E402
+
+NOT_ALLOWED = "Command {} not allowed by ACL"
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def isolated_env(home):
+    env = dict(os.environ)
+    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DOWNLOAD_DIR=os.path.join(home, "Downloads"))
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    return env
+
+
+def xdotool(*args):
+    out = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
+    return out.stdout.strip()
+
+
+def find_window(name, proc, timeout=60):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if proc.poll() is not None:
+            return None
+        ids = xdotool("search", "--onlyvisible", "--name", name).split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.2)
+    return None
+
+
+def geometry(window):
+    text = xdotool("getwindowgeometry", window)
+    pos = re.search(r"Position: (-?\d+),(-?\d+)", text)
+    size = re.search(r"Geometry: (\d+)x(\d+)", text)
+    return (tuple(map(int, pos.groups())) if pos else None, tuple(map(int, size.groups())) if size else None)
+
+
+def wait_for(predicate, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.2)
+    return predicate()
+
+
+def close_and_wait(proc, window, what):
+    request_close(window)
+    try:
+        status = proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        status = None
+    check(status == 0, f"{what}: closing the window ends the process with status 0 (got {status})")
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+
+
+def test_window(exe):
+    with tempfile.TemporaryDirectory() as home:
+        proc = subprocess.Popen([exe], env=isolated_env(home))
+        try:
+            window = find_window("^Tessary$", proc)
+            check(window is not None, "a window titled \"Tessary\" appears")
+            if window is None:
+                return
+            check(xdotool("getwindowname", window) == "Tessary", "window name is exactly \"Tessary\"")
+            pos, size = geometry(window)
+            check(size == (1440, 900), f"client area is 1440 x 900 at scale 1 (got {size})")
+            check(pos == (240, 90), f"window is centred on the 1920 x 1080 screen (got {pos})")
+            # Something other than the user's drag, with no window manager to hold the hints.
+            xdotool("windowsize", window, "500", "300")
+            time.sleep(1.0)
+            size = wait_for(lambda: (s := geometry(window)[1]) and s[0] >= 960 and s[1] >= 640 and s, 5) or geometry(window)[1]
+            check(size == (960, 640), f"a smaller size is held at the 960 x 640 minimum (got {size})")
+            xdotool("windowsize", window, "1200", "700")
+            time.sleep(0.5)
+            size = wait_for(lambda: geometry(window)[1] == (1200, 700) and (1200, 700), 5)
+            check(size == (1200, 700), f"the window stays resizable above the minimum (got {geometry(window)[1]})")
+            close_and_wait(proc, window, "window")
+            check(os.path.isdir(os.path.join(home, "data", "io.tsy.app")),
+                  "the profile folder is named by the identifier under the XDG data home")
+        finally:
+            stop(proc)
+
+
+class Reports:
+    def __init__(self):
+        self.items = queue.Queue()
+
+    def wait(self, kind, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            try:
+                got_kind, body = self.items.get(timeout=max(0.1, deadline - time.time()))
+            except queue.Empty:
+                break
+            if got_kind == kind:
+                return body
+            print(f"     (report {got_kind} while waiting for {kind}: {json.dumps(body)[:300]})", flush=True)
+        return None
+
+
+def serve(remote_html, reports):
+    page = open(remote_html, "rb").read()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def cors(self):
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.send_header("Access-Control-Allow-Headers", "*")
+
+        def do_OPTIONS(self):
+            self.send_response(204)
+            self.cors()
+            self.end_headers()
+
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(page)
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length)
+            kind = self.path.rsplit("/", 1)[-1]
+            try:
+                reports.items.put((kind, json.loads(body)))
+            except ValueError:
+                reports.items.put((kind, {"unparsable": body.decode("utf-8", "replace")}))
+            self.send_response(204)
+            self.cors()
+            self.end_headers()
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def test_bridge(exe, remote_html, assets):
+    reports = Reports()
+    server = serve(remote_html, reports)
+    port = server.server_address[1]
+    with tempfile.TemporaryDirectory() as home:
+        env = isolated_env(home)
+        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{port}/"
+        env["TESSARY_TEST_FRONTEND_DIR"] = assets
+
+        proc = subprocess.Popen([exe], env=env)
+        try:
+            window = find_window("^Tessary$", proc)
+            remote = reports.wait("remote")
+            check(remote is not None, "the remote page runs and reports")
+            if remote:
+                check(remote.get("isShell") is True, "the remote page sees the bridge (isShell)")
+                check(remote.get("title") == {"err": NOT_ALLOWED.format("plugin:window|title")},
+                      f"a remote call is refused with the not-allowed text (got {remote.get('title')})")
+                check(remote.get("listen") == {"err": NOT_ALLOWED.format("plugin:event|listen")},
+                      f"the remote page cannot listen (got {remote.get('listen')})")
+                check(remote.get("cookieBefore") == "", "a fresh profile has no cookie")
+            local = reports.wait("local")
+            check(local is not None, "the local page in \"main\" runs and reports")
+            if local:
+                check_local(local, "local page")
+            again = reports.wait("local-reloaded")
+            check(again is not None, "the local page reports again after a reload")
+            if again:
+                check_local(again, "after reload")
+            if window:
+                close_and_wait(proc, window, "bridge run 1")
+        finally:
+            stop(proc)
+
+        # Second start on the same profile: the cookie the page set is still there.
+        proc = subprocess.Popen([exe], env=env)
+        try:
+            window = find_window("^Tessary$", proc)
+            remote = reports.wait("remote")
+            check(remote is not None and "gui=persisted" in remote.get("cookieBefore", ""),
+                  f"a cookie set by the page survives a restart (got {remote and remote.get('cookieBefore')})")
+            check(os.path.isfile(os.path.join(home, "data", "io.tsy.app", "cookies.sqlite")),
+                  "cookies are kept in the profile folder")
+            reports.wait("local-reloaded")
+            if window:
+                close_and_wait(proc, window, "bridge run 2")
+        finally:
+            stop(proc)
+    server.shutdown()
+
+
+def check_local(r, where):
+    check(r.get("title") == {"ok": "Tessary"}, f"{where}: window title (got {r.get('title')})")
+    check(r.get("name") == {"ok": "Tessary"}, f"{where}: app name (got {r.get('name')})")
+    check(r.get("version") == {"ok": "0.1.0"}, f"{where}: app version (got {r.get('version')})")
+    check(r.get("join") == {"ok": "a/b/c.txt"}, f"{where}: path join with \"/\" (got {r.get('join')})")
+    check(r.get("isAbsolute") == {"ok": True}, f"{where}: path is_absolute (got {r.get('isAbsolute')})")
+    check(r.get("denied") == {"err": NOT_ALLOWED.format("plugin:window|set_title")},
+          f"{where}: an ungranted command is refused (got {r.get('denied')})")
+    check(isinstance(r.get("listen", {}).get("ok"), int), f"{where}: listen answers an id (got {r.get('listen')})")
+    event = r.get("event") or {}
+    check(event.get("event") == "gui-test" and event.get("payload") == {"n": 7},
+          f"{where}: an emitted event reaches the listener (got {event})")
+    check(r.get("bigDirect") == 200005, f"{where}: a large reply over the ipc scheme (got {r.get('bigDirect')})")
+    check(r.get("bigChannel") == 200006, f"{where}: a large reply through channel fetch (got {r.get('bigChannel')})")
+    check(r.get("afterFallbackTitle") == {"ok": "Tessary"},
+          f"{where}: calls keep working on the message channel (got {r.get('afterFallbackTitle')})")
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "window":
+        test_window(sys.argv[2])
+    elif mode == "bridge":
+        test_bridge(sys.argv[2], sys.argv[3], sys.argv[4])
+    else:
+        raise SystemExit(f"unknown mode {mode}")
+    passed_line = "gui: failures: " + ", ".join(failures) if failures else "gui: all checks passed"
+    print(passed_line, flush=True)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
