@@ -18,7 +18,7 @@ namespace tessary::access {
 //   *              a wildcard: any run of characters, including none
 //   \c             the character c taken literally
 // A ":" followed by a letter, "_" or "$" always starts a named group, so a literal password that
-// begins with one of those is written "user:\\pass".
+// begins with one of those is written "user:\pass".
 // Components left out of the text: username, password, search and hash match anything; the
 // pathname matches anything unless a search or hash follows (then it is "/" for special schemes
 // and empty otherwise); the search is empty when only a hash follows; the port must be the

@@ -34,7 +34,7 @@ for target in "$build"/fuzz/bin/*; do
     tail -n 60 "$build/fuzz/$name.log" >&2
     status=1
   else
-    grep -E '^stat::number_of_executed_runs' "$build/fuzz/$name.log" || true
+    grep -E '^stat::number_of_executed_units' "$build/fuzz/$name.log" || true
   fi
 done
 exit "$status"
