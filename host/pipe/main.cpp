@@ -43,8 +43,10 @@ int main(int argc, char** argv) {
   }
   auto backend = tessary::host::make_pipe_backend(stdin, out);
 
-  // The product's own context, with the main window's start address replaced when asked.
-  auto build_context = [start_url] {
+  // The product's own start-up and context, with the main window's start address replaced when
+  // asked.
+  tessary::StartupParts parts;
+  parts.build_context = [start_url] {
     tessary::ApplicationContext context = tessary::build_application_context();
     if (!start_url.empty()) {
       for (auto& window : context.config.app.windows) {
@@ -53,5 +55,5 @@ int main(int argc, char** argv) {
     }
     return context;
   };
-  return tessary::run_with(build_context, *backend);
+  return tessary::start(*backend, parts, std::cerr);
 }

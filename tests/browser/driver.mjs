@@ -124,14 +124,21 @@ export class Webview {
       await route.abort('failed').catch(() => {});
       return;
     }
-    const response = await this.shell.request({
-      type: 'request',
-      webview: this.label,
-      method: request.method(),
-      url,
-      headers,
-      body: body ? body.toString('base64') : '',
-    });
+    let response;
+    try {
+      response = await this.shell.request({
+        type: 'request',
+        webview: this.label,
+        method: request.method(),
+        url,
+        headers,
+        body: body ? body.toString('base64') : '',
+      });
+    } catch {
+      // The shell ended without answering (a dropped call stays unanswered until then).
+      await route.abort('failed').catch(() => {});
+      return;
+    }
     entry.response = response;
     const out = {};
     for (const [name, value] of response.headers) {
