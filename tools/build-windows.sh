@@ -129,7 +129,7 @@ cmake "${cross[@]}" -S "$root/tests/windows" -B "$out/check" >&2
 ninja -C "$out/check" -j"$jobs" >&2
 mkdir -p "$out/tests"
 cp "$out/check/tessary-win32-check.exe" "$out/"
-cp "$out/check"/tessary_win_*_tests.exe "$out/tests/"
+cp "$out/check"/tessary_win_*_tests.exe "$out/check/EmbeddedBrowserWebView.dll" "$out/tests/"
 "$host-strip" "$out/tessary-win32-check.exe"
 
 # --- The program ------------------------------------------------------------------------------

@@ -168,5 +168,97 @@ check "one standard-error line" test "$(tr -d '\r' < "$artifacts/start.err")" = 
   "Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed"
 echo "screenshot: $artifacts/missing-runtime-dialog.png"
 
+# --- Start with a test double of the runtime -------------------------------------------------
+# The double (fake_runtime/fake_runtime.cpp) is registered like an installed runtime for this
+# user; the backend check drives the whole web view creation against it.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+fake_prefix="$out/wineprefix-fake-runtime"
+rm -rf "$fake_prefix"
+cp -a "$WINEPREFIX" "$fake_prefix"
+runtime="$fake_prefix/drive_c/fakert/143.0.3650.58/EBWebView/x64"
+mkdir -p "$runtime"
+cp "$out/tests/EmbeddedBrowserWebView.dll" "$runtime/"
+WINEPREFIX="$fake_prefix" wine reg add \
+  'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
+  /v EBWebView /t REG_SZ /d 'C:\fakert\143.0.3650.58' /f > /dev/null 2>&1
+WINEPREFIX="$fake_prefix" wineserver -w
+cat > "$artifacts/fake-session.sh" <<'SESSION'
+#!/usr/bin/env bash
+wine "$check_exe" > "$artifacts/fake.out" 2> "$artifacts/fake.err"
+echo $? > "$artifacts/fake.status"
+wineserver -w
+SESSION
+rm -f "$artifacts/fake.status"
+WINEPREFIX="$fake_prefix" check_exe="$out/tessary-win32-check.exe" artifacts="$artifacts" \
+  timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/fake-session.sh"
+tr -d '\r' < "$artifacts/fake.out" > "$artifacts/fake.log"
+# In order: what the backend gave the runtime, then what the page's traffic got back.
+expected_sequence=(
+  "fake: create environment kind 0 folder C:.users.*.AppData.Local.io.tsy.app$"
+  "fake: options arguments --disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required$"
+  "fake: options target 143.0.3650.58$"
+  "fake: options extensions false$"
+  "fake: options scroll bars 0$"
+  "fake: options exclusive-folder interface refused$"
+  "fake: controller options private false$"
+  "fake: create controller in TessaryWebviewHost$"
+  "fake: profile PreferredColorScheme [12]$"
+  "fake: setting IsStatusBarEnabled false$"
+  "fake: setting AreDefaultContextMenusEnabled true$"
+  "fake: setting IsZoomControlEnabled false$"
+  "fake: setting AreDevToolsEnabled true$"
+  "fake: setting IsScriptEnabled true$"
+  "fake: setting IsGeneralAutofillEnabled true$"
+  "fake: setting IsPinchZoomEnabled false$"
+  "fake: setting IsSwipeNavigationEnabled false$"
+  "fake: setting IsNonClientRegionSupportEnabled true$"
+  "fake: handler WindowCloseRequested$"
+  "fake: handler NewWindowRequested$"
+  "fake: handler NavigationStarting$"
+  "fake: handler DownloadStarting$"
+  "fake: handler WebMessageReceived$"
+  "fake: filter http://shell.localhost/\\* 0$"
+  "fake: filter http://ipc.localhost/\\* 0$"
+  "fake: handler WebResourceRequested$"
+  "fake: script if (window === window.top) {$"
+  "fake: navigate https://app.tsy.io/$"
+  "fake: controller visible true$"
+  "fake: controller focus 0$"
+  "fake: controller AllowExternalDrop false$"
+  "fake: controller bounds [0-9]*x[0-9]*$"
+  "fake: handler ContainsFullScreenElementChanged$"
+  "fake: handler GotFocus$"
+  "fake: handler LostFocus$"
+  "webview created$"
+  "fake: execute document.title$"
+  "ipc POST http://ipc.localhost/plugin%3Aapp%7Cversion 7$"
+  "local http://shell.localhost/index.html?x=1$"
+  "fake: resource response 200 OK \\[Content-Type: text/html| \\] <!DOCTYPE html><p>check</p>$"
+  "message https://app.tsy.io/ {\"cmd\":\"hello\"}$"
+  "fake: new window handled true$"
+  "fake: download handled true$"
+  "fake: resource response (deferred) 200 OK \\[Content-Type: application/json| \\] {\"a\":1}$"
+  "fake: page asks to close$"
+  "fake: controller close$"
+  "page closed$"
+)
+in_order() {
+  local line=0 pattern found
+  for pattern in "${expected_sequence[@]}"; do
+    found="$(tail -n +$((line + 1)) "$artifacts/fake.log" | grep -n -m1 -- "^$pattern" | cut -d: -f1)"
+    if [[ -z "$found" ]]; then
+      echo "  missing after line $line: $pattern"
+      return 1
+    fi
+    line=$((line + found))
+  done
+}
+check "web view creation against the runtime double, in order" in_order
+check "no setting the runtime double did not expect" \
+  test "$(grep -c '^fake: setting' "$artifacts/fake.log")" = 9
+check "closing the window after the page closed ends with status 0" \
+  test "$(cat "$artifacts/fake.status" 2>/dev/null)" = 0
+
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "host/win32/win32_backend.hpp"
 
@@ -53,7 +54,12 @@ class Requests final : public WebviewRequests {
     std::printf("message %s %s\n", page_url.c_str(), text.c_str());
     std::fflush(stdout);
   }
-  void close_requested() override {}
+  void close_requested() override {
+    std::printf("page closed\n");
+    std::fflush(stdout);
+    if (on_close) on_close();
+  }
+  std::function<void()> on_close;
 };
 
 WindowDefinition main_window() {
@@ -100,6 +106,9 @@ int main() {
       }
       std::printf("webview created\n");
       std::fflush(stdout);
+      // Scripts may be evaluated from any thread; the backend carries them to this one.
+      std::thread([&] { webview->eval("document.title"); }).join();
+      requests.on_close = [&] { window->destroy(); };
     });
     webview.reset();
     window.reset();

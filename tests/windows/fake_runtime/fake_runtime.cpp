@@ -1,0 +1,625 @@
+// A test double of the WebView2 runtime's client library, for Wine: exports the creation entry
+// point the loader calls and implements just enough of the environment, controller, web view,
+// settings and profile to let the backend build a whole web view. Every call the backend makes
+// is written to standard output as one "fake: ..." line; after navigation the double plays a
+// page: an ipc request, a local-origin request, a web message, a new-window request, a
+// download and finally the page asking to close itself.
+#include <windows.h>
+// windows.h first.
+#include <shlwapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/windows/fake_runtime/webview2_stubs.hpp"
+
+using namespace tessary::host::wv2;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+namespace {
+
+std::string narrow(const wchar_t* text) {
+  if (!text) return "(null)";
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+void log(const std::string& line) {
+  std::printf("fake: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+wchar_t* co_copy(const std::wstring& text) {
+  auto* out = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  if (out) std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  return out;
+}
+
+// Work "later on the calling thread", as the runtime delivers completions and events.
+std::deque<std::function<void()>>& later_queue() {
+  static std::deque<std::function<void()>> queue;
+  return queue;
+}
+void CALLBACK run_later(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (later_queue().empty()) return;
+  auto task = std::move(later_queue().front());
+  later_queue().pop_front();
+  task();
+}
+void later(std::function<void()> task) {
+  later_queue().push_back(std::move(task));
+  SetTimer(nullptr, 0, 10, run_later);
+}
+
+template <typename Base, typename... Extra>
+class Object : public Base {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || matches(riid)) {
+      *object = static_cast<Base*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  virtual ~Object() = default;
+
+ private:
+  static bool matches(REFIID riid) { return (IsEqualIID(riid, kIid<Extra>) || ...); }
+  std::atomic<ULONG> refs_{1};
+};
+
+template <typename T>
+T* held(T* p) {
+  if (p) p->AddRef();
+  return p;
+}
+
+// --- Settings and profile --------------------------------------------------------------------
+class Settings final
+    : public Object<ICoreWebView2Settings9Stub, ICoreWebView2Settings, ICoreWebView2Settings2,
+                    ICoreWebView2Settings3, ICoreWebView2Settings4, ICoreWebView2Settings5,
+                    ICoreWebView2Settings6, ICoreWebView2Settings7, ICoreWebView2Settings8,
+                    ICoreWebView2Settings9> {
+ public:
+  static HRESULT put(const char* name, BOOL value) {
+    log(std::string("setting ") + name + " " + (value ? "true" : "false"));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL v) override {
+    return put("IsScriptEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL v) override {
+    return put("IsStatusBarEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override {
+    return put("AreDevToolsEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL v) override {
+    return put("AreDefaultContextMenusEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override {
+    return put("IsZoomControlEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR v) override {
+    log("setting UserAgent " + narrow(v));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override {
+    return put("AreBrowserAcceleratorKeysEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL v) override {
+    return put("IsGeneralAutofillEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL v) override {
+    return put("IsPinchZoomEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL v) override {
+    return put("IsSwipeNavigationEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsNonClientRegionSupportEnabled(BOOL v) override {
+    return put("IsNonClientRegionSupportEnabled", v);
+  }
+};
+
+class Profile final : public Object<ICoreWebView2ProfileStub, ICoreWebView2Profile> {
+ public:
+  HRESULT STDMETHODCALLTYPE
+  put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME v) override {
+    log("profile PreferredColorScheme " + std::to_string(v));
+    return S_OK;
+  }
+};
+
+// --- Web resources ---------------------------------------------------------------------------
+class HeaderIterator final : public Object<ICoreWebView2HttpHeadersCollectionIteratorStub,
+                                           ICoreWebView2HttpHeadersCollectionIterator> {
+ public:
+  explicit HeaderIterator(std::vector<std::pair<std::wstring, std::wstring>> headers)
+      : headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
+    if (at_ >= headers_.size()) return E_FAIL;
+    *name = co_copy(headers_[at_].first);
+    *value = co_copy(headers_[at_].second);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* has) override {
+    *has = at_ < headers_.size();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has) override {
+    ++at_;
+    *has = at_ < headers_.size();
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::pair<std::wstring, std::wstring>> headers_;
+  std::size_t at_ = 0;
+};
+
+class RequestHeaders final
+    : public Object<ICoreWebView2HttpRequestHeadersStub, ICoreWebView2HttpRequestHeaders> {
+ public:
+  explicit RequestHeaders(std::vector<std::pair<std::wstring, std::wstring>> headers)
+      : headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** it) override {
+    *it = new HeaderIterator(headers_);
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::pair<std::wstring, std::wstring>> headers_;
+};
+
+class Request final
+    : public Object<ICoreWebView2WebResourceRequestStub, ICoreWebView2WebResourceRequest> {
+ public:
+  Request(std::wstring uri, std::wstring method, std::string body,
+          std::vector<std::pair<std::wstring, std::wstring>> headers)
+      : uri_(std::move(uri)),
+        method_(std::move(method)),
+        body_(std::move(body)),
+        headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = co_copy(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
+    *method = co_copy(method_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
+    *content = body_.empty() ? nullptr
+                             : SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
+                                                 static_cast<UINT>(body_.size()));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
+    *headers = new RequestHeaders(headers_);
+    return S_OK;
+  }
+
+ private:
+  std::wstring uri_, method_;
+  std::string body_;
+  std::vector<std::pair<std::wstring, std::wstring>> headers_;
+};
+
+class Response final
+    : public Object<ICoreWebView2WebResourceResponseStub, ICoreWebView2WebResourceResponse> {
+ public:
+  Response(IStream* content, int status, std::wstring reason, std::wstring headers)
+      : content_(held(content)),
+        status_(status),
+        reason_(std::move(reason)),
+        headers_(std::move(headers)) {}
+  ~Response() override {
+    if (content_) content_->Release();
+  }
+  std::string describe() const {
+    std::string body;
+    if (content_) {
+      char chunk[256];
+      ULONG read = 0;
+      LARGE_INTEGER zero{};
+      content_->Seek(zero, STREAM_SEEK_SET, nullptr);
+      while (SUCCEEDED(content_->Read(chunk, sizeof chunk, &read)) && read > 0)
+        body.append(chunk, read);
+    }
+    std::string headers = narrow(headers_.c_str());
+    for (auto& c : headers) {
+      if (c == '\r') c = '|';
+      if (c == '\n') c = ' ';
+    }
+    return std::to_string(status_) + " " + narrow(reason_.c_str()) + " [" + headers + "] " + body;
+  }
+
+ private:
+  IStream* content_;
+  int status_;
+  std::wstring reason_, headers_;
+};
+
+class Deferral final : public Object<ICoreWebView2DeferralStub, ICoreWebView2Deferral> {
+ public:
+  explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    if (done_) std::exchange(done_, nullptr)();
+    return S_OK;
+  }
+
+ private:
+  std::function<void()> done_;
+};
+
+class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgsStub,
+                                         ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  explicit ResourceArgs(Request* request) : request_(request) {}
+  ~ResourceArgs() override {
+    request_->Release();
+    if (response_) response_->Release();
+  }
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+    *request = held(request_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
+    if (response_) response_->Release();
+    response_ = static_cast<Response*>(held(response));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    deferred_ = true;
+    AddRef();
+    *deferral = new Deferral([this] {
+      log("resource response (deferred) " + (response_ ? response_->describe() : "none"));
+      Release();
+    });
+    return S_OK;
+  }
+  bool deferred() const { return deferred_; }
+  std::string describe() const { return response_ ? response_->describe() : "none"; }
+
+ private:
+  Request* request_;
+  Response* response_ = nullptr;
+  bool deferred_ = false;
+};
+
+class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgsStub,
+                                        ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
+    *value = co_copy(L"https://app.tsy.io/");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
+    *value = co_copy(L"{\"cmd\":\"hello\"}");
+    return S_OK;
+  }
+};
+
+class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgsStub,
+                                          ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    log(std::string("new window handled ") + (handled ? "true" : "false"));
+    return S_OK;
+  }
+};
+
+class DownloadArgs final : public Object<ICoreWebView2DownloadStartingEventArgsStub,
+                                         ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    log(std::string("download handled ") + (handled ? "true" : "false"));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR) override {
+    log("download path changed");
+    return S_OK;
+  }
+};
+
+// --- Web view --------------------------------------------------------------------------------
+class Environment;
+
+class Webview final
+    : public Object<ICoreWebView2_13Stub, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
+                    ICoreWebView2_4, ICoreWebView2_5, ICoreWebView2_6, ICoreWebView2_7,
+                    ICoreWebView2_8, ICoreWebView2_9, ICoreWebView2_10, ICoreWebView2_11,
+                    ICoreWebView2_12, ICoreWebView2_13> {
+ public:
+  ~Webview() override {
+    for (IUnknown* h : handlers_) h->Release();
+  }
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    *settings = new Settings();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override {
+    *profile = new Profile();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+    *uri = co_copy(source_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
+    log("script " + narrow(script));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                          ICoreWebView2ExecuteScriptCompletedHandler*) override {
+    log("execute " + narrow(script));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    log("filter " + narrow(uri) + " " + std::to_string(context));
+    return S_OK;
+  }
+
+#define TESSARY_FAKE_EVENT(Name, Handler, Slot)                                                    \
+  HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
+    log("handler " #Name);                                                                         \
+    Slot = held(handler);                                                                          \
+    handlers_.push_back(handler);                                                                  \
+    token->value = static_cast<INT64>(handlers_.size());                                           \
+    return S_OK;                                                                                   \
+  }
+  TESSARY_FAKE_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, close_)
+  TESSARY_FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_)
+  TESSARY_FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_)
+  TESSARY_FAKE_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_)
+  TESSARY_FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, message_)
+  TESSARY_FAKE_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resource_)
+  TESSARY_FAKE_EVENT(ContainsFullScreenElementChanged,
+                     ICoreWebView2ContainsFullScreenElementChangedEventHandler, fullscreen_)
+#undef TESSARY_FAKE_EVENT
+
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    log("navigate " + narrow(uri));
+    source_ = uri;
+    AddRef();
+    later([this] { play_page(); });
+    return S_OK;
+  }
+
+ private:
+  void request(const wchar_t* uri, const wchar_t* method, std::string body,
+               std::vector<std::pair<std::wstring, std::wstring>> headers) {
+    auto* args = new ResourceArgs(new Request(uri, method, std::move(body), std::move(headers)));
+    resource_->Invoke(this, args);
+    if (!args->deferred()) log("resource response " + args->describe());
+    args->Release();
+  }
+
+  // What a page would make the runtime report, one after another.
+  void play_page() {
+    if (resource_) {
+      request(L"http://ipc.localhost/plugin%3Aapp%7Cversion", L"POST", "{\"a\":1}",
+              {{L"Content-Type", L"application/json"},
+               {L"Shell-Callback", L"1"},
+               {L"Shell-Error", L"2"},
+               {L"Origin", L"https://app.tsy.io"}});
+      request(L"http://shell.localhost/index.html?x=1", L"GET", "", {});
+    }
+    if (message_) {
+      auto* args = new MessageArgs();
+      message_->Invoke(this, args);
+      args->Release();
+    }
+    if (new_window_) {
+      auto* args = new NewWindowArgs();
+      new_window_->Invoke(this, args);
+      args->Release();
+    }
+    if (download_) {
+      auto* args = new DownloadArgs();
+      download_->Invoke(this, args);
+      args->Release();
+    }
+    later([this] {
+      log("page asks to close");
+      if (close_) close_->Invoke(this, nullptr);
+      Release();
+    });
+  }
+
+  std::wstring source_;
+  std::vector<IUnknown*> handlers_;
+  ICoreWebView2WindowCloseRequestedEventHandler* close_ = nullptr;
+  ICoreWebView2NewWindowRequestedEventHandler* new_window_ = nullptr;
+  ICoreWebView2NavigationStartingEventHandler* navigation_ = nullptr;
+  ICoreWebView2DownloadStartingEventHandler* download_ = nullptr;
+  ICoreWebView2WebMessageReceivedEventHandler* message_ = nullptr;
+  ICoreWebView2WebResourceRequestedEventHandler* resource_ = nullptr;
+  ICoreWebView2ContainsFullScreenElementChangedEventHandler* fullscreen_ = nullptr;
+};
+
+class Controller final
+    : public Object<ICoreWebView2Controller4Stub, ICoreWebView2Controller, ICoreWebView2Controller2,
+                    ICoreWebView2Controller3, ICoreWebView2Controller4> {
+ public:
+  Controller() : webview_(new Webview()) {}
+  ~Controller() override { webview_->Release(); }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override {
+    *webview = held(static_cast<ICoreWebView2*>(webview_));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+    log(std::string("controller visible ") + (visible ? "true" : "false"));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
+    *bounds = bounds_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    bounds_ = bounds;
+    log("controller bounds " + std::to_string(bounds.right - bounds.left) + "x" +
+        std::to_string(bounds.bottom - bounds.top));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    log("controller focus " + std::to_string(reason));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler*,
+                                         EventRegistrationToken*) override {
+    log("handler GotFocus");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler*,
+                                          EventRegistrationToken*) override {
+    log("handler LostFocus");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    log("controller close");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) override {
+    log(std::string("controller AllowExternalDrop ") + (allow ? "true" : "false"));
+    return S_OK;
+  }
+
+ private:
+  Webview* webview_;
+  RECT bounds_{};
+};
+
+class ControllerOptions final
+    : public Object<ICoreWebView2ControllerOptions4Stub, ICoreWebView2ControllerOptions,
+                    ICoreWebView2ControllerOptions2, ICoreWebView2ControllerOptions3,
+                    ICoreWebView2ControllerOptions4> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) override {
+    log(std::string("controller options private ") + (value ? "true" : "false"));
+    return S_OK;
+  }
+};
+
+class Environment final
+    : public Object<ICoreWebView2Environment10Stub, ICoreWebView2Environment,
+                    ICoreWebView2Environment2, ICoreWebView2Environment3, ICoreWebView2Environment4,
+                    ICoreWebView2Environment5, ICoreWebView2Environment6, ICoreWebView2Environment7,
+                    ICoreWebView2Environment8, ICoreWebView2Environment9,
+                    ICoreWebView2Environment10> {
+ public:
+  HRESULT STDMETHODCALLTYPE
+  CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override {
+    *options = new ControllerOptions();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+      HWND parent, ICoreWebView2ControllerOptions*,
+      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    char cls[64] = {};
+    GetClassNameA(parent, cls, sizeof cls);
+    log(std::string("create controller in ") + cls);
+    handler->AddRef();
+    later([handler] {
+      auto* controller = new Controller();
+      handler->Invoke(S_OK, controller);
+      controller->Release();
+      handler->Release();
+    });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** response) override {
+    *response = new Response(content, status, reason ? reason : L"", headers ? headers : L"");
+    return S_OK;
+  }
+};
+
+void log_options(IUnknown* options) {
+  if (!options) {
+    log("options none");
+    return;
+  }
+  ICoreWebView2EnvironmentOptions* base = nullptr;
+  if (SUCCEEDED(options->QueryInterface(kIid<ICoreWebView2EnvironmentOptions>,
+                                        reinterpret_cast<void**>(&base)))) {
+    LPWSTR text = nullptr;
+    base->get_AdditionalBrowserArguments(&text);
+    log("options arguments " + narrow(text));
+    CoTaskMemFree(text);
+    text = nullptr;
+    base->get_Language(&text);
+    log(std::string("options language ") + (text && *text ? "set" : "empty"));
+    CoTaskMemFree(text);
+    text = nullptr;
+    base->get_TargetCompatibleBrowserVersion(&text);
+    log("options target " + narrow(text));
+    CoTaskMemFree(text);
+    base->Release();
+  }
+  ICoreWebView2EnvironmentOptions6* six = nullptr;
+  if (SUCCEEDED(options->QueryInterface(kIid<ICoreWebView2EnvironmentOptions6>,
+                                        reinterpret_cast<void**>(&six)))) {
+    BOOL on = TRUE;
+    six->get_AreBrowserExtensionsEnabled(&on);
+    log(std::string("options extensions ") + (on ? "true" : "false"));
+    six->Release();
+  }
+  ICoreWebView2EnvironmentOptions8* eight = nullptr;
+  if (SUCCEEDED(options->QueryInterface(kIid<ICoreWebView2EnvironmentOptions8>,
+                                        reinterpret_cast<void**>(&eight)))) {
+    COREWEBVIEW2_SCROLLBAR_STYLE style{};
+    eight->get_ScrollBarStyle(&style);
+    log("options scroll bars " + std::to_string(style));
+    eight->Release();
+  }
+  IUnknown* other = nullptr;
+  const bool answers_two = SUCCEEDED(options->QueryInterface(kIid<ICoreWebView2EnvironmentOptions2>,
+                                                             reinterpret_cast<void**>(&other)));
+  if (other) other->Release();
+  log(std::string("options exclusive-folder interface ") + (answers_two ? "answered" : "refused"));
+}
+
+}  // namespace
+
+#pragma GCC diagnostic pop
+
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(
+        bool, int kind, PCWSTR user_data_folder, IUnknown* options,
+        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  log("create environment kind " + std::to_string(kind) + " folder " + narrow(user_data_folder));
+  log_options(options);
+  handler->AddRef();
+  later([handler] {
+    auto* environment = new Environment();
+    handler->Invoke(S_OK, environment);
+    environment->Release();
+    handler->Release();
+  });
+  return S_OK;
+}
