@@ -1,0 +1,194 @@
+// Shell events end to end: a local page listens, the simulated window changes, the page hears.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { LOCAL_URL, Shell, invoke } from './driver.mjs';
+
+const NAME_RULE =
+  'invalid args `event` for command `listen`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.';
+
+// Registers a page listener that records every envelope it gets, tagged with `tag`.
+async function listen(view, event, target, tag) {
+  const result = await view.page.evaluate(
+    async ([name, t, label]) => {
+      window.heard = window.heard || [];
+      const internals = window.__SHELL_INTERNALS__;
+      const handler = internals.transformCallback((e) => window.heard.push({ tag: label, ...e }));
+      try {
+        return { ok: await internals.invoke('plugin:event|listen', { event: name, target: t, handler }) };
+      } catch (error) {
+        return { error };
+      }
+    },
+    [event, target, tag],
+  );
+  if (result.error !== undefined) throw new Error(result.error);
+  return result.ok;
+}
+
+const heard = (view) => view.page.evaluate(() => window.heard || []);
+const clearHeard = (view) => view.page.evaluate(() => (window.heard = []));
+
+async function heardWhen(view, predicate, what) {
+  let got;
+  await view.until(async () => predicate((got = await heard(view))), what);
+  return got;
+}
+
+// One listener per target kind; the table says who hears which delivery.
+const TARGETS = {
+  WebviewWindow: { kind: 'WebviewWindow', label: 'main' },
+  Window: { kind: 'Window', label: 'main' },
+  Webview: { kind: 'Webview', label: 'main' },
+  AnyLabel: { kind: 'AnyLabel', label: 'main' },
+  Any: { kind: 'Any' },
+  App: { kind: 'App' },
+  OtherWindow: { kind: 'Window', label: 'other' },
+};
+
+describe('events in the main window', () => {
+  let shell;
+  let main;
+  before(async () => {
+    shell = await Shell.start({ url: LOCAL_URL });
+    main = await shell.webview('main');
+  });
+  after(() => shell?.stop());
+
+  test('each target kind hears what the matching rules say', async () => {
+    const cases = [
+      {
+        event: 'shell://resize',
+        act: () => shell.command('resize', { window: 'main', width: 1500, height: 950 }),
+        hears: ['WebviewWindow', 'Window', 'Any'],
+        payload: { width: 1500, height: 950 },
+      },
+      {
+        // Every web view of the main window carries its label: drags go to every "main" target.
+        event: 'shell://drag-drop',
+        act: () => shell.command('drag', { window: 'main', kind: 'drop', paths: ['C:\\a.txt'], x: 10.5, y: 20 }),
+        hears: ['WebviewWindow', 'Window', 'Webview', 'AnyLabel', 'Any'],
+        payload: { paths: ['C:\\a.txt'], position: { x: 10.5, y: 20 } },
+      },
+    ];
+    for (const { event, act, hears, payload } of cases) {
+      await clearHeard(main);
+      const ids = {};
+      for (const [tag, target] of Object.entries(TARGETS)) ids[tag] = await listen(main, event, target, tag);
+      assert.equal(new Set(Object.values(ids)).size, Object.keys(ids).length, 'distinct listener ids');
+      await act();
+      // One delivery script carries every id for this web view: once some arrived, all did.
+      const got = await heardWhen(main, (h) => h.length >= hears.length, `${event} delivered`);
+      await shell.sync();
+      assert.deepEqual(got.map((e) => e.tag).sort(), [...hears].sort(), event);
+      for (const envelope of got) {
+        assert.equal(envelope.event, event);
+        assert.deepEqual(envelope.payload, payload);
+        assert.equal(envelope.id, ids[envelope.tag]);
+      }
+    }
+  });
+
+  test('window events carry their payloads', async () => {
+    const target = { kind: 'Window', label: 'main' };
+    const cases = [
+      ['shell://move', () => shell.command('move', { window: 'main', x: -20, y: 30 }), { x: -20, y: 30 }],
+      ['shell://blur', () => shell.command('focus', { window: 'main', focused: false }), null],
+      ['shell://focus', () => shell.command('focus', { window: 'main', focused: true }), null],
+      ['shell://theme-changed', () => shell.command('theme', { theme: 'dark' }), 'dark'],
+      [
+        'shell://scale-change',
+        () => shell.command('scale', { scaleFactor: 1.5, window: 'main' }),
+        // The logical client size stays 1500 x 950 (set above at scale 1).
+        { scaleFactor: 1.5, size: { width: 2250, height: 1425 } },
+      ],
+      ['shell://drag-leave', () => shell.command('drag', { window: 'main', kind: 'leave' }), null],
+    ];
+    for (const [event, act, payload] of cases) {
+      await clearHeard(main);
+      await listen(main, event, target, event);
+      await act();
+      const [envelope] = await heardWhen(main, (h) => h.length >= 1, event);
+      assert.equal(envelope.event, event);
+      assert.deepEqual(envelope.payload, payload, event);
+    }
+  });
+
+  test('emit reaches every listener of the name with its own id; unlisten stops one', async () => {
+    const name = 'a:b/c_d-1';
+    await clearHeard(main);
+    const first = await listen(main, name, { kind: 'Any' }, 'first');
+    const second = await listen(main, name, { kind: 'App' }, 'second');
+    assert.deepEqual(await invoke(main, 'plugin:event|emit', { event: name, payload: 5 }), { ok: null });
+    let got = await heardWhen(main, (h) => h.length >= 2, 'emit with payload');
+    assert.deepEqual(
+      got.map(({ tag, id, payload, event }) => ({ tag, id, payload, event })).sort((a, b) => (a.tag < b.tag ? -1 : 1)),
+      [
+        { tag: 'first', id: first, payload: 5, event: name },
+        { tag: 'second', id: second, payload: 5, event: name },
+      ],
+    );
+
+    await clearHeard(main);
+    await invoke(main, 'plugin:event|emit', { event: name });
+    got = await heardWhen(main, (h) => h.length >= 2, 'emit without payload');
+    assert.deepEqual(
+      got.map((e) => e.payload),
+      [null, null],
+    );
+
+    assert.deepEqual(await invoke(main, 'plugin:event|unlisten', { event: name, eventId: first }), { ok: null });
+    await clearHeard(main);
+    await invoke(main, 'plugin:event|emit_to', { target: { kind: 'App' }, event: name, payload: 'x' });
+    got = await heardWhen(main, (h) => h.length >= 1, 'emit after unlisten');
+    await shell.sync();
+    assert.deepEqual(
+      (await heard(main)).map((e) => e.tag),
+      ['second'],
+    );
+  });
+
+  test('names outside the rule are refused; the empty name is a name', async () => {
+    for (const name of ['a.b', 'a b']) {
+      await assert.rejects(listen(main, name, { kind: 'Any' }, name), { message: NAME_RULE });
+    }
+    assert.equal(typeof (await listen(main, '', { kind: 'Any' }, 'empty')), 'number');
+    const bad = await invoke(main, 'plugin:event|emit', { event: 'a.b' });
+    assert.match(bad.error, /^invalid args `event` for command `emit`: Event name must include only/);
+    const badTarget = await invoke(main, 'plugin:event|listen', { event: 'x', target: { kind: 'Nope' }, handler: 1 });
+    assert.match(badTarget.error, /^invalid args `target` for command `listen`: /);
+  });
+});
+
+describe('a close request', () => {
+  test('is held by a Window listener for the window; the page gets the event', async () => {
+    const shell = await Shell.start({ url: LOCAL_URL });
+    try {
+      const main = await shell.webview('main');
+      await listen(main, 'shell://close-requested', { kind: 'Window', label: 'main' }, 'window');
+      await shell.command('close-request', { window: 'main' });
+      const [envelope] = await heardWhen(main, (h) => h.length >= 1, 'close-requested');
+      assert.equal(envelope.event, 'shell://close-requested');
+      assert.equal(envelope.payload, null);
+      const { windows } = await shell.windows();
+      assert.ok(windows.main, 'the window stays open');
+      assert.equal(shell.exitStatus, null);
+    } finally {
+      await shell.stop();
+    }
+  });
+
+  test('is not held by an Any listener: the window closes and the shell ends with 0', async () => {
+    const shell = await Shell.start({ url: LOCAL_URL });
+    try {
+      const main = await shell.webview('main');
+      await listen(main, 'shell://close-requested', { kind: 'Any' }, 'any');
+      await shell.command('close-request', { window: 'main' });
+      const { code } = await shell.exited.promise;
+      assert.equal(code, 0);
+      assert.equal(shell.exitStatus, 0);
+      assert.deepEqual(shell.destroyedWindows, ['main']);
+    } finally {
+      await shell.stop();
+    }
+  });
+});
