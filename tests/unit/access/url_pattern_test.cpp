@@ -89,3 +89,48 @@ TEST(UrlPattern, KeepsItsSource) {
 
 }  // namespace
 }  // namespace tessary::access
+
+namespace tessary::access {
+namespace {
+
+TEST(SplitUrl, Components) {
+  struct Case {
+    const char* url;
+    const char* scheme;
+    const char* host;
+    const char* port;
+    const char* path;
+    const char* query;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"https://app.tsy.io", "https", "app.tsy.io", "", "/", "", ""},
+      {"https://app.tsy.io:443/a/b?x=1#f", "https", "app.tsy.io", "", "/a/b", "x=1", "f"},
+      {"http://shell.localhost:8443//", "http", "shell.localhost", "8443", "//", "", ""},
+      {"http://[::1]:8080/x", "http", "::1", "8080", "/x", "", ""},
+      {"http://[::1]/x", "http", "::1", "", "/x", "", ""},
+      {"http://h?q", "http", "h", "", "/", "q", ""},
+      {"http://h#f?not-a-query", "http", "h", "", "/", "", "f?not-a-query"},
+      {"shell://localhost", "shell", "localhost", "", "", "", ""},
+      {"http://u:p@h:1/", "http", "h", "1", "/", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto parts = split_url(c.url);
+    ASSERT_TRUE(parts) << c.url;
+    EXPECT_EQ(parts->scheme, c.scheme) << c.url;
+    EXPECT_EQ(parts->host, c.host) << c.url;
+    EXPECT_EQ(parts->port, c.port) << c.url;
+    EXPECT_EQ(parts->path, c.path) << c.url;
+    EXPECT_EQ(parts->query, c.query) << c.url;
+    EXPECT_EQ(parts->fragment, c.fragment) << c.url;
+  }
+  const auto userinfo = split_url("http://u:p@h/");
+  EXPECT_EQ(userinfo->username, "u");
+  EXPECT_EQ(userinfo->password, "p");
+  for (const char* bad : {"", "null", "/path", "//host/", "http://a b/", "http://h:x/"}) {
+    EXPECT_FALSE(split_url(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace tessary::access
