@@ -379,7 +379,7 @@ void Shell::dispatch(CallRequest request, std::string_view window_label,
   }
   if (!outcome.target.module_call) {
     // This program defines no application commands.
-    reply.error("Command " + request.command + " not found");
+    reply.error(access::command_not_found_message(request.command));
     return;
   }
   CommandModule* module = nullptr;
@@ -387,7 +387,7 @@ void Shell::dispatch(CallRequest request, std::string_view window_label,
     if (candidate->name() == outcome.target.module) module = candidate.get();
   }
   if (!module) {
-    reply.error("plugin " + outcome.target.module + " not found");
+    reply.error(access::plugin_not_found_message(outcome.target.module));
     return;
   }
   Invocation invocation{*this,
@@ -399,7 +399,7 @@ void Shell::dispatch(CallRequest request, std::string_view window_label,
                         reply};
   try {
     if (!module->handle(invocation)) {
-      reply.error("Command " + outcome.target.command + " not found");
+      reply.error(access::command_not_found_message(outcome.target.command));
     }
   } catch (const std::exception& e) {
     // A handler fault ends that call only.
