@@ -1,0 +1,53 @@
+#include "src/context_thread.hpp"
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace tessary {
+namespace {
+
+struct ThreadJob {
+  const std::function<ApplicationContext()>* build;
+  std::ostream* err;
+  std::optional<ApplicationContext> result;
+};
+
+void* context_thread_main(void* arg) {
+  auto* job = static_cast<ThreadJob*>(arg);
+#if defined(__linux__)
+  // Linux keeps 15 characters of a thread name.
+  const std::string name(kContextThreadName.substr(0, 15));
+  pthread_setname_np(pthread_self(), name.c_str());
+#endif
+  try {
+    job->result.emplace((*job->build)());
+  } catch (const std::exception& e) {
+    *job->err << "thread '" << kContextThreadName << "' failed: " << e.what() << std::endl;
+  } catch (...) {
+    *job->err << "thread '" << kContextThreadName << "' failed" << std::endl;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<ApplicationContext> build_on_context_thread(
+    const std::function<ApplicationContext()>& build, std::size_t stack_size, std::ostream& err) {
+  ThreadJob job{&build, &err, std::nullopt};
+  pthread_attr_t attr;
+  int rc = pthread_attr_init(&attr);
+  if (rc == 0) {
+    rc = pthread_attr_setstacksize(&attr, stack_size);
+    pthread_t thread;
+    if (rc == 0) rc = pthread_create(&thread, &attr, context_thread_main, &job);
+    pthread_attr_destroy(&attr);
+    if (rc == 0) rc = pthread_join(thread, nullptr);
+  }
+  if (rc != 0) throw std::system_error(rc, std::generic_category());
+  return std::move(job.result);
+}
+
+}  // namespace tessary

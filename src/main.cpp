@@ -1,0 +1,6 @@
+// Process entry. Arguments are accepted and ignored.
+#include "src/run.hpp"
+
+int main() {
+  tessary::run();
+}

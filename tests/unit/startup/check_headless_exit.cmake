@@ -1,0 +1,16 @@
+# Runs the program built without a platform backend and checks its exit status and its one line.
+set(args)
+if(ARGS STREQUAL "some")
+  set(args --flag positional "with space")
+endif()
+execute_process(COMMAND ${EXE} ${args} RESULT_VARIABLE status OUTPUT_VARIABLE out
+  ERROR_VARIABLE err TIMEOUT 60)
+if(NOT status EQUAL 101)
+  message(FATAL_ERROR "expected status 101, got ${status}; stderr: ${err}")
+endif()
+if(NOT out STREQUAL "")
+  message(FATAL_ERROR "expected nothing on standard output, got: ${out}")
+endif()
+if(NOT err MATCHES "^Failed to setup app: [^\n]+\n$")
+  message(FATAL_ERROR "expected one failure line on standard error, got: ${err}")
+endif()
