@@ -321,37 +321,42 @@ void Win32Webview::create_environment_and_controller() {
   values.fluent_overlay_scroll_bars = definition_.scroll_bar_style == ScrollBarStyle::FluentOverlay;
   auto options = make_environment_options(std::move(values));
 
-  HRESULT outcome = E_PENDING;
+  // Completions may still arrive after a failed wait (a quit message ended it), so what they
+  // write lives in shared state, not on this stack.
+  struct Pending {
+    HRESULT outcome = E_PENDING;
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2Controller> controller;
+  };
+  auto pending = std::make_shared<Pending>();
   auto environment_done = EnvironmentCompleted::make(
-      [this, &outcome](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-        outcome = result;
-        if (SUCCEEDED(result) && environment) {
+      [pending](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+        pending->outcome = SUCCEEDED(result) && !environment ? E_POINTER : result;
+        if (SUCCEEDED(pending->outcome)) {
           environment->AddRef();
-          environment_ = ComPtr<ICoreWebView2Environment>::adopt(environment);
-        } else if (SUCCEEDED(result)) {
-          outcome = E_POINTER;
+          pending->environment = ComPtr<ICoreWebView2Environment>::adopt(environment);
         }
         return S_OK;
       });
   check(create_environment(widen(folder), options.get(), environment_done));
-  if (!backend_.pump_until([&] { return outcome != E_PENDING; })) check(E_ABORT);
-  check(outcome);
+  if (!backend_.pump_until([&] { return pending->outcome != E_PENDING; })) check(E_ABORT);
+  check(pending->outcome);
+  environment_ = pending->environment;
 
-  outcome = E_PENDING;
+  pending->outcome = E_PENDING;
   auto controller_done = ControllerCompleted::make(
-      [this, &outcome](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-        outcome = result;
-        if (SUCCEEDED(result) && controller) {
+      [pending](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        pending->outcome = SUCCEEDED(result) && !controller ? E_POINTER : result;
+        if (SUCCEEDED(pending->outcome)) {
           controller->AddRef();
-          controller_ = ComPtr<ICoreWebView2Controller>::adopt(controller);
-        } else if (SUCCEEDED(result)) {
-          outcome = E_POINTER;
+          pending->controller = ComPtr<ICoreWebView2Controller>::adopt(controller);
         }
         return S_OK;
       });
   if (auto environment10 = environment_.as<ICoreWebView2Environment10>()) {
     ComPtr<ICoreWebView2ControllerOptions> controller_options;
     check(environment10->CreateCoreWebView2ControllerOptions(controller_options.put()));
+    if (!controller_options) check(E_POINTER);
     check(controller_options->put_IsInPrivateModeEnabled(definition_.incognito ? TRUE : FALSE));
     if (definition_.background_color) {
       if (auto options3 = controller_options.as<ICoreWebView2ControllerOptions3>()) {
@@ -365,8 +370,9 @@ void Win32Webview::create_environment_and_controller() {
   } else {
     check(environment_->CreateCoreWebView2Controller(host_, controller_done.get()));
   }
-  if (!backend_.pump_until([&] { return outcome != E_PENDING; })) check(E_ABORT);
-  check(outcome);
+  if (!backend_.pump_until([&] { return pending->outcome != E_PENDING; })) check(E_ABORT);
+  check(pending->outcome);
+  controller_ = pending->controller;
   check(controller_->get_CoreWebView2(webview_.put()));
   if (!webview_) check(E_POINTER);
 }
@@ -596,10 +602,12 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
   ComPtr<ICoreWebView2Deferral> deferral;
   if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return;
   auto once = std::make_shared<std::atomic<bool>>(false);
+  // The backend outlives every web view; this object may be gone when the reply comes.
+  Win32BackendImpl& backend = backend_;
   requests_.ipc_request(std::move(call),
-                        [this, respond_now, deferral, once](HttpResponse response) {
+                        [&backend, respond_now, deferral, once](HttpResponse response) {
                           if (once->exchange(true)) return;
-                          backend_.post([respond_now, deferral, response = std::move(response)] {
+                          backend.post([respond_now, deferral, response = std::move(response)] {
                             respond_now(response);
                             deferral->Complete();
                           });
