@@ -1,0 +1,230 @@
+// Both call routes through a real shell on the headless backend.
+#include "bridge/routes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "bridge/channel_module.hpp"
+#include "bridge/channel_queue.hpp"
+#include "context/application_context.hpp"
+#include "host/headless/headless_backend.hpp"
+#include "shell/shell.hpp"
+
+namespace tessary::bridge {
+namespace {
+
+constexpr const char* kKey = "abcdefghij0123456789";
+constexpr const char* kLocal = "http://shell.localhost";
+constexpr const char* kRemote = "https://app.tsy.io";
+
+// Stands in for the window module; its granted commands answer in each reply form.
+class ReplyModule : public CommandModule {
+ public:
+  std::string_view name() const override { return "window"; }
+  bool handle(Invocation& inv) override {
+    last_body = inv.request.body;
+    if (inv.command == "title") {
+      inv.reply.ok(5);
+    } else if (inv.command == "inner_size") {
+      inv.reply.send(CallReply::ok_raw(Bytes(raw_size, 7)));
+    } else if (inv.command == "outer_size") {
+      inv.reply.ok(Json{{"text", std::string(20000, 'x')}});
+    } else if (inv.command == "is_maximized") {
+      std::thread([reply = inv.reply] { reply.ok("later"); }).detach();
+    } else {
+      return false;
+    }
+    return true;
+  }
+  std::size_t raw_size = 3;
+  std::variant<Json, Bytes> last_body;
+};
+
+struct Routes : ::testing::Test {
+  Routes() {
+    auto context = std::make_shared<ApplicationContext>(build_application_context());
+    shell = std::make_unique<Shell>(context, backend, kKey, "/* post message */");
+    auto module = std::make_unique<ReplyModule>();
+    replies = module.get();
+    shell->register_module(std::move(module));
+    shell->register_module(make_channel_module());
+    shell->create_window(context->config.app.windows.at(0));
+    backend.run_pending();
+    backend.clear_scripts("main");
+  }
+
+  std::optional<HttpResponse> primary(HttpRequest request, std::string label = "main") {
+    std::optional<HttpResponse> got;
+    handle_primary_request(*shell, label, std::move(request),
+                           [&](HttpResponse r) { got = std::move(r); });
+    backend.run_pending();
+    return got;
+  }
+
+  static HttpRequest post(std::string command, std::string origin = kLocal, std::string key = kKey,
+                          HttpHeaders extra = {}) {
+    HttpHeaders headers = {{"Content-Type", "application/json"},
+                           {"Shell-Invoke-Key", std::move(key)},
+                           {"Origin", std::move(origin)},
+                           {"Shell-Callback", "1"},
+                           {"Shell-Error", "2"}};
+    headers.insert(headers.end(), extra.begin(), extra.end());
+    std::string url = "http://ipc.localhost/";
+    for (char c : command) url += c == ':' ? "%3A" : c == '|' ? "%7C" : std::string(1, c);
+    return {"POST", url, std::move(headers), {}};
+  }
+
+  std::vector<std::string> fallback(std::string_view text,
+                                    std::string page = "http://shell.localhost/") {
+    backend.clear_scripts("main");
+    handle_fallback_message(*shell, "main", page, std::string(text));
+    backend.run_pending();
+    return backend.scripts("main");
+  }
+
+  static std::string message(std::string command, bool blocked = false, std::string key = kKey) {
+    return Json{{"cmd", command},
+                {"callback", 11},
+                {"error", 12},
+                {"payload", Json::object()},
+                {"options", {{"headers", Json::object()}, {"customProtocolIpcBlocked", blocked}}},
+                {"__SHELL_INVOKE_KEY__", key}}
+        .dump();
+  }
+
+  host::HeadlessBackend backend;
+  std::unique_ptr<Shell> shell;
+  ReplyModule* replies = nullptr;
+};
+
+std::string body_of(const HttpResponse& r) {
+  return std::string(r.body.begin(), r.body.end());
+}
+
+TEST_F(Routes, PrimaryAnswersEachRequestKind) {
+  struct Case {
+    HttpRequest request;
+    std::string label;
+    int status;
+    std::optional<std::string> shell_response;
+    std::string body;
+  } cases[] = {
+      {{"OPTIONS", "http://ipc.localhost/x", {}, {}}, "main", 200, std::nullopt, ""},
+      {{"GET", "http://ipc.localhost/x", {}, {}},
+       "main",
+       405,
+       std::nullopt,
+       "only POST and OPTIONS are allowed"},
+      {post("plugin:window|title"), "gone", 500, std::nullopt,
+       "failed to acquire webview reference"},
+      {post("plugin:window|title"), "main", 200, "ok", "5"},
+      {post("plugin:window|title", kRemote), "main", 200, "error",
+       "\"Command plugin:window|title not allowed by ACL\""},
+      {post("plugin:window|inner_size"), "main", 200, "ok", "\x07\x07\x07"},
+      {{"POST", "http://ipc.localhost/x", {{"Shell-Invoke-Key", kKey}}, {}},
+       "main",
+       500,
+       std::nullopt,
+       "missing Origin header"},
+  };
+  for (auto& c : cases) {
+    auto response = primary(c.request, c.label);
+    ASSERT_TRUE(response) << c.body;
+    EXPECT_EQ(response->status, c.status) << c.body;
+    EXPECT_EQ(body_of(*response), c.body);
+    const std::string* shell_response = find_header(response->headers, "Shell-Response");
+    EXPECT_EQ(shell_response ? std::optional<std::string>(*shell_response) : std::nullopt,
+              c.shell_response)
+        << c.body;
+    EXPECT_NE(find_header(response->headers, "Access-Control-Allow-Origin"), nullptr);
+  }
+}
+
+TEST_F(Routes, PrimaryReplyMayComeFromAnotherThreadLater) {
+  std::promise<HttpResponse> answer;
+  handle_primary_request(*shell, "main", post("plugin:window|is_maximized"),
+                         [&](HttpResponse r) { answer.set_value(std::move(r)); });
+  auto future = answer.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(body_of(future.get()), "\"later\"");
+}
+
+TEST_F(Routes, WrongInvokeKeyIsDroppedOnBothRoutes) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(primary(post("plugin:window|title", kLocal, "00000000000000000000")));
+  EXPECT_TRUE(fallback(message("plugin:window|title", false, "ZZZZZZZZZZZZZZZZZZZZ")).empty());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
+  EXPECT_EQ(err.find(kKey), std::string::npos);
+  EXPECT_EQ(err.find("00000000000000000000"), std::string::npos);
+  EXPECT_EQ(err.find("ZZZZZZZZZZZZZZZZZZZZ"), std::string::npos);
+}
+
+TEST_F(Routes, FallbackAnswersByScript) {
+  EXPECT_EQ(fallback(message("plugin:window|title")),
+            std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(11, 5)"});
+  EXPECT_EQ(fallback(message("plugin:window|title"), "https://app.tsy.io/page"),
+            std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(12, \"Command "
+                                     "plugin:window|title not allowed by ACL\")"});
+  EXPECT_EQ(fallback(message("plugin:window|inner_size")),
+            std::vector<std::string>{
+                "window.__SHELL_INTERNALS__.runCallback(11, new Uint8Array([7,7,7]).buffer)"});
+  // With the primary route given up, answers never go through the channel.
+  EXPECT_EQ(fallback(message("plugin:window|inner_size", true)),
+            std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(11, [7,7,7])"});
+  auto big = fallback(message("plugin:window|outer_size", true));
+  ASSERT_EQ(big.size(), 1u);
+  EXPECT_TRUE(big[0].starts_with("window.__SHELL_INTERNALS__.runCallback(11, JSON.parse('{"));
+  EXPECT_EQ(shell->channel_queue().size(), 0u);
+}
+
+TEST_F(Routes, FallbackRefusesABadMessageOnTheConsole) {
+  auto scripts = fallback(R"({"cmd":"x","callback":1,"error":2,"__SHELL_INVOKE_KEY__":"k",)"
+                          R"("options":{"headers":{"a b":"c"}}})");
+  EXPECT_EQ(scripts, std::vector<std::string>{"console.error(\"invalid header `a b` `c`\")"});
+}
+
+TEST_F(Routes, LargeFallbackAnswersAreFetchedOnceByTheirOwnPage) {
+  auto scripts = fallback(message("plugin:window|outer_size"));
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find("'Shell-Channel-Id': '0'"), std::string::npos) << scripts[0];
+  ASSERT_EQ(shell->channel_queue().size(), 1u);
+
+  const HttpHeaders id_header = {{"Shell-Channel-Id", "0"}};
+  auto stranger = primary(post("plugin:__SHELL_CHANNEL__|fetch", kRemote, kKey, id_header));
+  ASSERT_TRUE(stranger);
+  EXPECT_EQ(body_of(*stranger), "\"data not found\"");
+
+  auto fetched = primary(post("plugin:__SHELL_CHANNEL__|fetch", kLocal, kKey, id_header));
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(*find_header(fetched->headers, "Shell-Response"), "ok");
+  EXPECT_EQ(Json::parse(body_of(*fetched)), Json({{"text", std::string(20000, 'x')}}));
+
+  auto again = primary(post("plugin:__SHELL_CHANNEL__|fetch", kLocal, kKey, id_header));
+  EXPECT_EQ(body_of(*again), "\"data not found\"");
+  auto missing = primary(post("plugin:__SHELL_CHANNEL__|fetch", kLocal, kKey, {}));
+  EXPECT_EQ(body_of(*missing), "\"missing channel id header\"");
+}
+
+TEST_F(Routes, LargeRawFallbackAnswerComesBackAsBytes) {
+  replies->raw_size = 4096;
+  fallback(message("plugin:window|inner_size"));
+  auto fetched =
+      primary(post("plugin:__SHELL_CHANNEL__|fetch", kLocal, kKey, {{"Shell-Channel-Id", "0"}}));
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(*find_header(fetched->headers, "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(fetched->body, Bytes(4096, 7));
+}
+
+TEST_F(Routes, FallbackBuildsTheRequestFromTheMessage) {
+  fallback(R"({"cmd":"plugin:window|title","callback":1,"error":2,"payload":[1,{"a":null}],)"
+           R"("__SHELL_INVOKE_KEY__":")" +
+           std::string(kKey) + "\"}");
+  EXPECT_EQ(std::get<Json>(replies->last_body), Json::parse(R"([1,{"a":null}])"));
+}
+
+}  // namespace
+}  // namespace tessary::bridge
