@@ -7,3 +7,10 @@ tessary_unit_test(tessary_win_policy_tests
 tessary_unit_test(tessary_win_abi_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/win_webview2_abi_test.cpp
   LIBS tessary_win_policy)
+
+# The Windows build and its Wine + Xvfb tests (several minutes): only on request.
+option(TESSARY_WINDOWS_TESTS "Register the Wine tests of the Windows build with ctest" OFF)
+if(TESSARY_WINDOWS_TESTS)
+  add_test(NAME windows_wine COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/run.sh)
+  set_tests_properties(windows_wine PROPERTIES LABELS windows TIMEOUT 1800)
+endif()
