@@ -34,8 +34,9 @@ def check(condition, what):
 def isolated_env(home):
     env = dict(os.environ)
     env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DOWNLOAD_DIR=os.path.join(home, "Downloads"))
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"))
+    for sub in ("data", "cache", "config"):
+        os.makedirs(os.path.join(home, sub), exist_ok=True)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     return env
 
