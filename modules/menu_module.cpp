@@ -41,7 +41,7 @@ Entry named_entry(const Call& c) {
   return lookup(c.shell().resources(), rid, kind);
 }
 
-void require_kind(const Call& c, const MenuEntry& entry, std::initializer_list<MenuKind> kinds) {
+void require_kind(const Call& c, const MenuEntry& entry, const std::vector<MenuKind>& kinds) {
   for (MenuKind k : kinds) {
     if (entry.kind == k) return;
   }
@@ -121,7 +121,7 @@ class MenuModule : public TableModule {
   }
 
   template <typename F>
-  void entry_command(const char* name, std::initializer_list<MenuKind> kinds, F f) {
+  void entry_command(const char* name, std::vector<MenuKind> kinds, F f) {
     on(name, [this, kinds, f](const Call& c) -> Result {
       Entry entry = named_entry(c);
       std::lock_guard lock(mu_);
@@ -132,9 +132,9 @@ class MenuModule : public TableModule {
 
   void entry_accessors() {
     using K = MenuKind;
-    const auto texts = {K::Submenu, K::MenuItem, K::Check, K::Predefined, K::Icon};
-    const auto enables = {K::Submenu, K::MenuItem, K::Check, K::Icon};
-    const auto accelerators = {K::MenuItem, K::Check, K::Icon};
+    const std::vector<K> texts = {K::Submenu, K::MenuItem, K::Check, K::Predefined, K::Icon};
+    const std::vector<K> enables = {K::Submenu, K::MenuItem, K::Check, K::Icon};
+    const std::vector<K> accelerators = {K::MenuItem, K::Check, K::Icon};
     entry_command("text", texts, [](const Call&, MenuEntry& e) -> Result { return e.text; });
     entry_command("set_text", texts, [](const Call& c, MenuEntry& e) -> Result {
       e.text = c.args.string("text");

@@ -1,0 +1,188 @@
+// A small in-memory backend and a shell over it, for module tests: windows with a settable state
+// that record what they are asked to apply, web views that record scripts.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "context/application_context.hpp"
+#include "modules/register.hpp"
+#include "shell/backend.hpp"
+#include "shell/shell.hpp"
+
+namespace tessary::modules::testing {
+
+class Window : public NativeWindow {
+ public:
+  Window(const WindowDefinition& definition, WindowObserver& window_observer)
+      : observer(window_observer) {
+    current.title = definition.title;
+    current.inner_size = {static_cast<std::uint32_t>(definition.width),
+                          static_cast<std::uint32_t>(definition.height)};
+    current.outer_size = current.inner_size;
+  }
+  WindowState state() const override { return current; }
+  void apply(std::string_view command, const Json& value) override {
+    applied.emplace_back(command, value);
+  }
+  void destroy() override {
+    if (destroyed) return;
+    destroyed = true;
+    observer.destroyed();
+  }
+  WindowObserver& observer;
+  WindowState current;
+  std::vector<std::pair<std::string, Json>> applied;
+  bool destroyed = false;
+};
+
+class Webview : public NativeWebview {
+ public:
+  explicit Webview(WebviewSpec webview_spec) : spec(std::move(webview_spec)) {}
+  void eval(std::string script) override { scripts.push_back(std::move(script)); }
+  void apply(std::string_view command, const Json& value) override {
+    applied.emplace_back(command, value);
+  }
+  PhysicalPosition position() const override { return {3, 4}; }
+  PhysicalSize size() const override { return {640, 480}; }
+  std::string url() const override { return spec.start_url; }
+  WebviewSpec spec;
+  std::vector<std::string> scripts;
+  std::vector<std::pair<std::string, Json>> applied;
+};
+
+class Backend : public tessary::Backend {
+ public:
+  explicit Backend(bool windows_paths = true) : windows_paths_(windows_paths) {}
+  PlatformForms forms() const override {
+    if (windows_paths_)
+      return {"windows", "http://shell.localhost", "https://shell.localhost", "\\", ";", true};
+    return {"linux", "shell://localhost", "shell://localhost", "/", ":", false};
+  }
+  int run(std::function<void()> ready) override {
+    ready();
+    drain();
+    return 0;
+  }
+  void post(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+  void exit(int status) override { exit_status = status; }
+  std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
+                                              WindowObserver& observer) override {
+    auto window = std::make_unique<Window>(definition, observer);
+    windows[definition.label] = window.get();
+    return window;
+  }
+  std::unique_ptr<NativeWebview> create_webview(NativeWindow&, const WebviewSpec& spec,
+                                                WebviewRequests&) override {
+    auto view = std::make_unique<Webview>(spec);
+    webviews[spec.label] = view.get();
+    return view;
+  }
+  std::vector<Monitor> monitors() const override { return monitor_list; }
+  std::optional<Monitor> primary_monitor() const override {
+    if (monitor_list.empty()) return std::nullopt;
+    return monitor_list.front();
+  }
+  PhysicalPosition cursor_position() const override { return {7, 8}; }
+
+  void drain() {
+    while (!tasks.empty()) {
+      auto task = std::move(tasks.front());
+      tasks.pop_front();
+      task();
+    }
+  }
+
+  std::vector<Monitor> monitor_list;
+  std::optional<int> exit_status;
+  std::deque<std::function<void()>> tasks;
+  std::map<std::string, Window*> windows;
+  std::map<std::string, Webview*> webviews;
+
+ private:
+  bool windows_paths_;
+};
+
+inline constexpr const char* kKey = "0123456789abcdefghij";
+inline constexpr const char* kLocalPage = "http://shell.localhost/index.html";
+
+// A shell with the built-in modules and the main window open.
+struct Host {
+  explicit Host(bool windows_paths = true,
+                std::function<void(Shell&)> setup = register_builtin_modules)
+      : backend(windows_paths) {
+    context = std::make_shared<ApplicationContext>(build_application_context());
+    shell = std::make_unique<Shell>(context, backend, kKey, "/* post message */");
+    setup(*shell);
+    shell->create_window(context->config.app.windows.front());
+  }
+
+  struct Outcome {
+    bool ok = false;
+    Json value;  // the JSON result, or the failure value
+    Bytes raw;   // a raw result
+    bool answered = false;
+  };
+
+  // Dispatches a call as the local page in `window` makes it, through key check, gate and module.
+  Outcome call(const std::string& key, Json args = Json::object(),
+               const std::string& window = "main", const std::string& page = kLocalPage) {
+    CallRequest request;
+    request.command = key;
+    request.page_url = page;
+    request.invoke_key = kKey;
+    request.body = std::move(args);
+    Outcome out;
+    shell->dispatch(std::move(request), window, window, ReplySink([&](CallReply reply) {
+                      out.answered = true;
+                      out.ok = reply.kind != CallReply::Kind::Error;
+                      if (reply.kind == CallReply::Kind::OkRaw) {
+                        out.raw = std::move(reply.bytes);
+                      } else {
+                        out.value = Json::parse(reply.json);
+                      }
+                    }));
+    return out;
+  }
+
+  // Runs a module's handler directly, past the gate (for commands the grants leave out).
+  Outcome direct(const std::string& module, const std::string& command, Json args = Json::object(),
+                 const std::string& window = "main") {
+    Outcome out;
+    CallRequest request;
+    request.command = "plugin:" + module + "|" + command;
+    request.page_url = kLocalPage;
+    request.body = std::move(args);
+    Invocation inv{
+        *shell, command, std::move(request), window, window, {}, ReplySink([&](CallReply reply) {
+          out.answered = true;
+          out.ok = reply.kind != CallReply::Kind::Error;
+          if (reply.kind == CallReply::Kind::OkRaw) {
+            out.raw = std::move(reply.bytes);
+          } else {
+            out.value = Json::parse(reply.json);
+          }
+        })};
+    for (const auto& m : shell->modules()) {
+      if (m->name() == module && !m->handle(inv)) {
+        inv.reply.discard();
+        out.answered = true;
+        out.value = "(no handler)";
+      }
+    }
+    return out;
+  }
+
+  Window& main_window() { return *backend.windows.at("main"); }
+
+  std::shared_ptr<ApplicationContext> context;
+  Backend backend;
+  std::unique_ptr<Shell> shell;
+};
+
+}  // namespace tessary::modules::testing
