@@ -225,7 +225,8 @@ class PipeBackend final : public Backend {
                    {"webview", spec.label},
                    {"window", spec.window_label},
                    {"scripts", std::move(scripts)},
-                   {"url", spec.start_url}});
+                   {"url", spec.start_url},
+                   {"colorScheme", theme_text(pipe_window.state().theme)}});
     webviews_[spec.label] = view.get();
     return view;
   }
@@ -271,7 +272,12 @@ void PipeWindow::report(const WindowChanges& changes) {
     observer_.resized(*changes.resized);
   }
   if (changes.focus) observer_.focus_changed(*changes.focus);
-  if (changes.theme) observer_.theme_changed(*changes.theme);
+  if (changes.theme) {
+    // The window's web views follow its theme in prefers-color-scheme.
+    backend_.writer().send(
+        {{"type", "color-scheme"}, {"window", label_}, {"scheme", theme_text(*changes.theme)}});
+    observer_.theme_changed(*changes.theme);
+  }
 }
 
 void PipeWindow::apply(std::string_view command, const Json& value) {

@@ -77,6 +77,7 @@ export class Webview {
     this.windowLabel = message.window;
     this.scripts = message.scripts;
     this.startUrl = message.url;
+    this.colorScheme = message.colorScheme;
     this.console = []; // { type, text } of every console message of the page
     this.requests = []; // { method, url, headers, body } of every request routed to the shell
     this.evals = []; // every script the shell evaluated in this web view
@@ -92,6 +93,7 @@ export class Webview {
   async #setUp() {
     const page = await this.shell.context.newPage();
     this.page = page;
+    await page.emulateMedia({ colorScheme: this.colorScheme });
     page.on('console', (m) => this.console.push({ type: m.type(), text: m.text() }));
     page.on('framenavigated', (frame) => {
       if (frame === page.mainFrame()) {
@@ -283,6 +285,13 @@ export class Shell {
       }
       case 'eval':
         this.webviews.get(message.webview)?.eval(message.script);
+        break;
+      case 'color-scheme':
+        for (const view of this.webviews.values()) {
+          if (view.windowLabel !== message.window) continue;
+          view.colorScheme = message.scheme;
+          view.ready.then(() => view.page.emulateMedia({ colorScheme: message.scheme })).catch(() => {});
+        }
         break;
       case 'apply':
         this.applied.push(message);

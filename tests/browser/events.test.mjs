@@ -111,6 +111,8 @@ describe('events in the main window', () => {
       assert.equal(envelope.event, event);
       assert.deepEqual(envelope.payload, payload, event);
     }
+    // The page follows the window's theme.
+    assert.equal(await main.page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), true);
   });
 
   test('emit reaches every listener of the name with its own id; unlisten stops one', async () => {
