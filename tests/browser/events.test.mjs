@@ -194,3 +194,51 @@ describe('a close request', () => {
     }
   });
 });
+
+describe('a second window opened by the page', () => {
+  let shell;
+  after(() => shell?.stop());
+
+  test('is announced, gets its own labels and no grants, and its events reach Any listeners', async () => {
+    shell = await Shell.start({ url: LOCAL_URL });
+    const main = await shell.webview('main');
+    await listen(main, 'shell://window-created', { kind: 'Any' }, 'created');
+    await listen(main, 'shell://resize', { kind: 'Any' }, 'any-resize');
+    await listen(main, 'shell://resize', { kind: 'Window', label: 'main' }, 'main-resize');
+    const opened = await invoke(main, 'plugin:webview|create_webview_window', {
+      options: { label: 'second', url: 'http://shell.localhost/', width: 400, height: 300, title: 'Second' },
+    });
+    assert.deepEqual(opened, { ok: null });
+    const second = await shell.webview('second');
+    const [created] = await heardWhen(main, (h) => h.some((e) => e.tag === 'created'), 'window-created');
+    assert.deepEqual(created.payload, { label: 'second' });
+
+    assert.deepEqual(
+      await second.page.evaluate(() => JSON.parse(JSON.stringify(window.__SHELL_INTERNALS__.metadata))),
+      { currentWindow: { label: 'second' }, currentWebview: { label: 'second' } },
+    );
+    // The grants name the window "main" only.
+    assert.deepEqual(await invoke(second, 'plugin:window|title'), {
+      error: 'Command plugin:window|title not allowed by ACL',
+    });
+    assert.deepEqual(await invoke(main, 'plugin:window|title', { label: 'second' }), { ok: 'Second' });
+    const { ok: labels } = await invoke(main, 'plugin:window|get_all_windows');
+    assert.deepEqual([...labels].sort(), ['main', 'second']);
+
+    await clearHeard(main);
+    await shell.command('resize', { window: 'second', width: 500, height: 400 });
+    const got = await heardWhen(main, (h) => h.length >= 1, 'resize of the second window');
+    await shell.sync();
+    assert.deepEqual(
+      (await heard(main)).map(({ tag, payload }) => ({ tag, payload })),
+      [{ tag: 'any-resize', payload: { width: 500, height: 400 } }],
+    );
+    assert.equal(got.length, 1);
+
+    // Closing the second window leaves the shell running with the main window.
+    await shell.command('close-request', { window: 'second' });
+    await shell.sync();
+    assert.deepEqual(Object.keys((await shell.windows()).windows), ['main']);
+    assert.equal(shell.exitStatus, null);
+  });
+});
