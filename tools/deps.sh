@@ -5,8 +5,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 mapfile -t packages < <(grep -v '^\s*\(#\|$\)' "$root/tools/packages.txt")
+# Some machines carry a nodejs build that bundles npm and conflicts with Debian's npm package:
+# a package whose command is already on PATH counts as present.
+declare -A provides=([npm]=npm [nodejs]=node)
 missing=()
 for p in "${packages[@]}"; do
+  if [[ -n "${provides[$p]:-}" ]] && command -v "${provides[$p]}" >/dev/null; then continue; fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
