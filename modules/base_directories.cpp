@@ -4,9 +4,10 @@
 #include <filesystem>
 
 #ifdef _WIN32
-#include <knownfolders.h>
-#include <shlobj.h>
 #include <windows.h>
+
+// Needs windows.h first.
+#include <shlobj.h>
 #else
 #include <pwd.h>
 #include <unistd.h>
@@ -68,12 +69,11 @@ std::optional<std::string> windows_folder(BaseDirectory code) {
       return utf8(buffer);
     }
     case BaseDirectory::Resource: {
-      wchar_t buffer[32768];
-      const DWORD n = GetModuleFileNameW(nullptr, buffer, 32768);
-      if (n == 0 || n >= 32768) return std::nullopt;
-      auto file = utf8(buffer);
-      if (!file) return std::nullopt;
-      return std::filesystem::u8path(*file).parent_path().u8string();
+      std::wstring buffer(32768, L'\0');
+      const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+      if (n == 0 || n >= buffer.size()) return std::nullopt;
+      buffer.resize(n);
+      return utf8(std::filesystem::path(buffer).parent_path().c_str());
     }
     default:
       return std::nullopt;
