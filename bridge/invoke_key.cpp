@@ -8,8 +8,11 @@
 #include "bridge/z85.hpp"
 
 #ifdef _WIN32
-#include <bcrypt.h>
+// windows.h first: bcrypt.h relies on its types.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 #else
 #include <sys/random.h>
 
