@@ -39,11 +39,15 @@ const BROWSER_ARGS = [
 
 // The page binding that carries the web message channel; the shim below turns it into
 // window.chrome.webview.postMessage as the Windows web view provides it.
+// window.close() in a top-level page asks the host to close the web view, as the Windows web
+// view's close request does; a second binding carries it.
 const BINDING = '__tessaryPipePost';
+const CLOSE_BINDING = '__tessaryPipeClose';
 const WEB_MESSAGE_SHIM = `(() => {
   const post = (message) => globalThis.${BINDING}(typeof message === 'string' ? message : JSON.stringify(message));
   if (!globalThis.chrome) globalThis.chrome = {};
   globalThis.chrome.webview = { postMessage: post };
+  if (window.top === window) window.close = () => { globalThis.${CLOSE_BINDING}(); };
 })();`;
 
 export function pipeExecutable() {
@@ -102,6 +106,9 @@ export class Webview {
     });
     await page.exposeBinding(BINDING, (source, text) => {
       this.shell.send({ type: 'message', webview: this.label, url: source.frame.url(), text: String(text) });
+    });
+    await page.exposeBinding(CLOSE_BINDING, () => {
+      this.shell.send({ type: 'page-close', webview: this.label });
     });
     await page.addInitScript({ content: WEB_MESSAGE_SHIM });
     for (const content of this.scripts) await page.addInitScript({ content });

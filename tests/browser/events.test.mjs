@@ -235,6 +235,11 @@ describe('a second window opened by the page', () => {
     );
     assert.equal(got.length, 1);
 
+    // window.close() in the page removes the web view; its window stays.
+    await second.page.evaluate(() => window.close());
+    await second.until(() => second.closed, 'the second web view closed');
+    assert.deepEqual(Object.keys((await shell.windows()).webviews), ['main']);
+
     // Closing the second window leaves the shell running with the main window.
     await shell.command('close-request', { window: 'second' });
     await shell.sync();
