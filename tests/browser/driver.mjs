@@ -105,7 +105,9 @@ export class Webview {
       }
     });
     await page.exposeBinding(BINDING, (source, text) => {
-      this.shell.send({ type: 'message', webview: this.label, url: source.frame.url(), text: String(text) });
+      // The web view hands the shell UTF-8; a lone surrogate becomes U+FFFD on the way.
+      const wellFormed = String(text).toWellFormed();
+      this.shell.send({ type: 'message', webview: this.label, url: source.frame.url(), text: wellFormed });
     });
     await page.exposeBinding(CLOSE_BINDING, () => {
       this.shell.send({ type: 'page-close', webview: this.label });
