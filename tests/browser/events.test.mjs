@@ -90,6 +90,7 @@ describe('events in the main window', () => {
 
   test('window events carry their payloads', async () => {
     const target = { kind: 'Window', label: 'main' };
+    await shell.command('resize', { window: 'main', width: 1500, height: 950 });
     const cases = [
       ['shell://move', () => shell.command('move', { window: 'main', x: -20, y: 30 }), { x: -20, y: 30 }],
       ['shell://blur', () => shell.command('focus', { window: 'main', focused: false }), null],
@@ -98,8 +99,18 @@ describe('events in the main window', () => {
       [
         'shell://scale-change',
         () => shell.command('scale', { scaleFactor: 1.5, window: 'main' }),
-        // The logical client size stays 1500 x 950 (set above at scale 1).
+        // The logical client size stays 1500 x 950 (set above, at scale 1).
         { scaleFactor: 1.5, size: { width: 2250, height: 1425 } },
+      ],
+      [
+        'shell://drag-enter',
+        () => shell.command('drag', { window: 'main', kind: 'enter', paths: ['C:\\x y.png'], x: 1, y: 2.5 }),
+        { paths: ['C:\\x y.png'], position: { x: 1, y: 2.5 } },
+      ],
+      [
+        'shell://drag-over',
+        () => shell.command('drag', { window: 'main', kind: 'over', x: 3, y: 4 }),
+        { position: { x: 3, y: 4 } },
       ],
       ['shell://drag-leave', () => shell.command('drag', { window: 'main', kind: 'leave' }), null],
     ];
