@@ -158,6 +158,21 @@ describe('events in the main window', () => {
       (await heard(main)).map((e) => e.tag),
       ['second'],
     );
+
+    // The page keeps the record and the callback until it drops them; an unknown id is no fault.
+    const drop = await main.page.evaluate(
+      ([event, id]) => {
+        const internals = window.__SHELL_INTERNALS__;
+        const record = window.__internal_unstable_listeners_object_id__[event][id];
+        const before = internals.callbacks.has(record.handlerId);
+        window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener(event, id);
+        window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener(event, 4294967295);
+        window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('never-heard-of', id);
+        return { before, after: internals.callbacks.has(record.handlerId) };
+      },
+      [name, first],
+    );
+    assert.deepEqual(drop, { before: true, after: false });
   });
 
   test('names outside the rule are refused; the empty name is a name', async () => {
