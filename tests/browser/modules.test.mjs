@@ -1,7 +1,7 @@
 // Built-in commands as a local page in the main window meets them.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, invoke } from './driver.mjs';
+import { LOCAL_URL, Shell, callsOf, invoke } from './driver.mjs';
 
 describe('built-in commands from a local page', () => {
   let shell;
@@ -110,6 +110,33 @@ describe('built-in commands from a local page', () => {
     assert.deepEqual(await invoke(main, 'plugin:menu|text', { rid: open[0], kind: open[1] }), { ok: 'Open…' });
     const found = await invoke(main, 'plugin:menu|get', { rid, kind: 'Menu', id: 'wrap' });
     assert.deepEqual(found.ok, wrap);
+  });
+
+  test('the module scripts: Ctrl+Shift+I and drag regions', async () => {
+    await main.page.keyboard.press('Control+Shift+KeyI');
+    await main.until(() => shell.applied.some((a) => a.command === 'internal_toggle_devtools'), 'devtools toggled');
+
+    await main.page.evaluate(() => {
+      document.body.innerHTML = `
+        <div id="bar" data-shell-drag-region="deep" style="position:fixed;left:0;top:0;width:400px;height:60px">
+          <button id="button" style="margin:10px 200px">b</button>
+        </div>`;
+    });
+    await main.page.click('#button');
+    await shell.sync();
+    assert.equal(callsOf(main, 'plugin:window|start_dragging').length, 0, 'a button inside does not drag');
+
+    await main.page.mouse.click(20, 30);
+    await main.until(() => callsOf(main, 'plugin:window|start_dragging').length === 1, 'start_dragging');
+    await main.page.mouse.dblclick(20, 30);
+    await main.until(async () => (await invoke(main, 'plugin:window|is_maximized')).ok === true, 'maximized');
+    const [drag] = callsOf(main, 'plugin:window|start_dragging');
+    await main.until(() => drag.response, 'start_dragging answered');
+    // start_dragging is not granted to pages; the double click's toggle is.
+    assert.equal(
+      Buffer.from(drag.response.body, 'base64').toString(),
+      JSON.stringify('Command plugin:window|start_dragging not allowed by ACL'),
+    );
   });
 
   test('calls that pass the gate but find nothing, and one the gate refuses', async () => {
