@@ -525,26 +525,32 @@ Json PipeBackend::handle_message(const Json& message) {
 }
 
 void PipeBackend::handle_line(const std::string& line) {
-  Json message = Json::parse(line, nullptr, false);
-  Json id = message.is_object() && message.contains("id") && message.value("type", "") != "request"
-                ? message["id"]
-                : Json();
+  const Json message = Json::parse(line, nullptr, false);
+  const bool is_object = message.is_object();
+  const auto type = is_object ? message.find("type") : message.end();
+  const bool is_request = is_object && type != message.end() && *type == "request";
+  const auto id_it = is_object ? message.find("id") : message.end();
+  const Json id = is_object && id_it != message.end() ? *id_it : Json();
   try {
     if (message.is_discarded()) throw ProtocolError("not a JSON text");
     Json result = handle_message(message);
-    if (!id.is_null()) writer_->send({{"type", "done"}, {"id", id}, {"result", std::move(result)}});
+    if (!id.is_null() && !is_request) {
+      writer_->send({{"type", "done"}, {"id", id}, {"result", std::move(result)}});
+    }
   } catch (const std::exception& e) {
     std::cerr << "tessary-pipe: could not handle a driver message: " << e.what() << "\n";
-    if (!id.is_null()) writer_->send({{"type", "done"}, {"id", id}, {"error", e.what()}});
-    if (message.is_object() && message.value("type", "") == "request" && message.contains("id")) {
-      // The page's request must not hang: answer it as a web view that is gone.
-      const std::string text = "failed to acquire webview reference";
-      writer_->send({{"type", "response"},
-                     {"id", message["id"]},
-                     {"status", 500},
-                     {"headers", Json::array({Json::array({"Content-Type", "text/plain"})})},
-                     {"body", base64_encode(Bytes(text.begin(), text.end()))}});
+    if (id.is_null()) return;
+    if (!is_request) {
+      writer_->send({{"type", "done"}, {"id", id}, {"error", e.what()}});
+      return;
     }
+    // The page's request must not hang: answer it as a web view that is gone.
+    const std::string text = "failed to acquire webview reference";
+    writer_->send({{"type", "response"},
+                   {"id", id},
+                   {"status", 500},
+                   {"headers", Json::array({Json::array({"Content-Type", "text/plain"})})},
+                   {"body", base64_encode(Bytes(text.begin(), text.end()))}});
   }
 }
 
