@@ -144,26 +144,31 @@ def main():
                                sys.executable, *sys.argv])
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     n = int(os.environ.get("BENCH_CALLS", "2000"))
-    invoke = invoke_round_trip(build, n)
-    floor = probe_floor(build, n)
+    rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
+    # Alternate the two so a busy machine weighs on both alike; keep each one's best round.
+    invokes, floors = [], []
+    for _ in range(rounds):
+        invokes.append(invoke_round_trip(build, n))
+        floors.append(probe_floor(build, n))
     paints = first_paint(build)
     print("Tessary on GTK + WebKitGTK: benchmark figures")
-    if invoke and "invoke" in invoke:
-        i = invoke["invoke"]
-        print(f"invoke round trip (plugin:app|version, local page, n={i['n']}): "
-              f"median {i['median_us']:.0f} us, p90 {i['p90_us']:.0f} us, mean {i['mean_us']:.0f} us")
+    inv = [r["invoke"]["mean_us"] for r in invokes if r and "invoke" in r]
+    flo = [r["fetch"]["mean_us"] for r in floors if r and "fetch" in r]
+    if inv:
+        print(f"invoke round trip (plugin:app|version from a local page, {n} calls a round): "
+              f"best {min(inv):.0f} us, rounds {', '.join(f'{v:.0f}' for v in inv)} us")
     else:
-        print(f"invoke round trip: no result ({invoke})")
-    if floor and "fetch" in floor:
-        f = floor["fetch"]
-        print(f"plain fetch of the ipc scheme, empty handler (n={f['n']}): "
-              f"median {f['median_us']:.0f} us, p90 {f['p90_us']:.0f} us, mean {f['mean_us']:.0f} us")
-        if invoke and "invoke" in invoke:
-            print(f"invoke / floor (median): {invoke['invoke']['median_us'] / f['median_us']:.2f}x")
-        r = floor["raw_1mib"]
-        print(f"1 MiB raw reply over ipc: {r['mib_per_s']:.0f} MiB/s ({r['ms_each']:.1f} ms each, {r['count']} replies)")
+        print(f"invoke round trip: no result ({invokes})")
+    if flo:
+        print(f"plain fetch of the ipc scheme, empty handler ({n} calls a round): "
+              f"best {min(flo):.0f} us, rounds {', '.join(f'{v:.0f}' for v in flo)} us")
+        if inv:
+            print(f"invoke / floor (best rounds): {min(inv) / min(flo):.2f}x")
+        raw = [r["raw_1mib"] for r in floors if r and "raw_1mib" in r]
+        best = max(raw, key=lambda r: r["mib_per_s"])
+        print(f"1 MiB raw reply over ipc: {best['mib_per_s']:.0f} MiB/s ({best['ms_each']:.1f} ms each, best round)")
     else:
-        print(f"floor: no result ({floor})")
+        print(f"floor: no result ({floors})")
     if paints:
         print(f"process start to first paint of the placeholder: median {statistics.median(paints):.0f} ms "
               f"(runs: {', '.join(f'{t:.0f}' for t in paints)})")
