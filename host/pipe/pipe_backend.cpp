@@ -69,11 +69,11 @@ class PipeBackend;
 class PipeWindow final : public NativeWindow {
  public:
   PipeWindow(PipeBackend& backend, const WindowDefinition& definition, WindowObserver& observer,
-             const Monitor& monitor)
+             std::vector<Monitor> monitors)
       : backend_(backend),
         label_(definition.label),
         observer_(observer),
-        sim_(definition, monitor) {}
+        sim_(definition, std::move(monitors)) {}
   ~PipeWindow() override;
 
   const std::string& label() const { return label_; }
@@ -205,7 +205,7 @@ class PipeBackend final : public Backend {
 
   std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
                                               WindowObserver& observer) override {
-    auto window = std::make_unique<PipeWindow>(*this, definition, observer, monitors_.front());
+    auto window = std::make_unique<PipeWindow>(*this, definition, observer, monitors_);
     windows_[definition.label] = window.get();
     return window;
   }

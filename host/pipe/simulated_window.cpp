@@ -81,13 +81,15 @@ std::optional<PixelPair> read_pixel_pair(const Json& value, const char* first, c
   return PixelPair{av, bv, logical};
 }
 
-SimulatedWindow::SimulatedWindow(const WindowDefinition& definition, const Monitor& monitor)
-    : monitor_(monitor),
+SimulatedWindow::SimulatedWindow(const WindowDefinition& definition, std::vector<Monitor> monitors)
+    : monitors_(std::move(monitors)),
+      monitor_(monitors_.at(0)),
       min_width_(definition.min_width),
       min_height_(definition.min_height),
       max_width_(definition.max_width),
       max_height_(definition.max_height),
       forced_theme_(definition.theme) {
+  const Monitor& monitor = monitor_;
   state_.title = definition.title;
   state_.scale_factor = monitor.scale_factor;
   state_.theme = forced_theme_.value_or(system_theme_);
@@ -161,7 +163,27 @@ WindowChanges SimulatedWindow::resize(PhysicalSize inner) {
 }
 
 WindowChanges SimulatedWindow::move(PhysicalPosition outer) {
-  return set_bounds(outer, state_.inner_size);
+  WindowChanges changes = set_bounds(outer, state_.inner_size);
+  follow_monitor(changes);
+  return changes;
+}
+
+void SimulatedWindow::follow_monitor(WindowChanges& changes) {
+  const std::int64_t cx = std::int64_t{state_.outer_position.x} + state_.outer_size.width / 2;
+  const std::int64_t cy = std::int64_t{state_.outer_position.y} + state_.outer_size.height / 2;
+  for (const Monitor& m : monitors_) {
+    const bool inside = cx >= m.position.x && cy >= m.position.y &&
+                        cx < std::int64_t{m.position.x} + m.size.width &&
+                        cy < std::int64_t{m.position.y} + m.size.height;
+    if (!inside || m.position == monitor_.position) continue;
+    monitor_ = m;
+    if (m.scale_factor != state_.scale_factor) {
+      const WindowChanges scaled = set_scale(m.scale_factor);
+      changes.scale = scaled.scale;
+      changes.resized = scaled.resized;
+    }
+    return;
+  }
 }
 
 WindowChanges SimulatedWindow::set_focused(bool focused) {

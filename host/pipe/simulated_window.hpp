@@ -33,7 +33,8 @@ struct WindowChanges {
 
 class SimulatedWindow {
  public:
-  SimulatedWindow(const WindowDefinition& definition, const Monitor& monitor);
+  // The window opens on the first monitor.
+  SimulatedWindow(const WindowDefinition& definition, std::vector<Monitor> monitors);
 
   const WindowState& state() const { return state_; }
 
@@ -42,6 +43,7 @@ class SimulatedWindow {
 
   // Events from the simulated user or system.
   WindowChanges resize(PhysicalSize inner);
+  // Moving the window's centre onto another monitor takes that monitor's scale factor.
   WindowChanges move(PhysicalPosition outer);
   WindowChanges set_focused(bool focused);
   WindowChanges set_theme(Theme theme);
@@ -52,9 +54,11 @@ class SimulatedWindow {
   void place(PhysicalPosition outer, PhysicalSize inner);
   WindowChanges set_bounds(PhysicalPosition outer, PhysicalSize inner);
   PhysicalSize physical(double width, double height) const;
+  void follow_monitor(WindowChanges& changes);
 
   WindowState state_;
-  Monitor monitor_;
+  std::vector<Monitor> monitors_;
+  Monitor monitor_;  // the one that holds the window's centre
   // Size limits in logical pixels, applied at the current scale.
   std::optional<double> min_width_, min_height_, max_width_, max_height_;
   // Bounds to return to from maximized or full-screen.

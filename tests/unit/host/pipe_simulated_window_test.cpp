@@ -5,12 +5,13 @@
 namespace tessary::host {
 namespace {
 
-Monitor primary() {
-  return simulated_monitors().front();
+// The simulated desktop; windows open on its first (primary) monitor.
+std::vector<Monitor> desktop() {
+  return simulated_monitors();
 }
 
 TEST(PipeSimulatedWindow, MainWindowOpensCentredInTheWorkAreaWithItsFrame) {
-  SimulatedWindow window(main_window_definition(), primary());
+  SimulatedWindow window(main_window_definition(), desktop());
   const WindowState& s = window.state();
   EXPECT_EQ(s.inner_size, (PhysicalSize{1440, 900}));
   EXPECT_EQ(s.outer_size, (PhysicalSize{1456, 939}));
@@ -21,7 +22,7 @@ TEST(PipeSimulatedWindow, MainWindowOpensCentredInTheWorkAreaWithItsFrame) {
 }
 
 TEST(PipeSimulatedWindow, UserResizeKeepsTheMinimumAndReportsOnlyChanges) {
-  SimulatedWindow window(main_window_definition(), primary());
+  SimulatedWindow window(main_window_definition(), desktop());
   auto changes = window.resize({100, 2000});
   ASSERT_TRUE(changes.resized);
   EXPECT_EQ(*changes.resized, (PhysicalSize{960, 2000}));
@@ -30,7 +31,7 @@ TEST(PipeSimulatedWindow, UserResizeKeepsTheMinimumAndReportsOnlyChanges) {
 }
 
 TEST(PipeSimulatedWindow, ScaleChangeKeepsTheLogicalClientSize) {
-  SimulatedWindow window(main_window_definition(), primary());
+  SimulatedWindow window(main_window_definition(), desktop());
   auto changes = window.set_scale(1.5);
   ASSERT_TRUE(changes.scale && changes.resized);
   EXPECT_EQ(*changes.resized, (PhysicalSize{2160, 1350}));
@@ -41,9 +42,19 @@ TEST(PipeSimulatedWindow, ScaleChangeKeepsTheLogicalClientSize) {
   EXPECT_FALSE(window.set_scale(0).scale);
 }
 
+TEST(PipeSimulatedWindow, MovingOntoAnotherMonitorTakesItsScale) {
+  SimulatedWindow window(main_window_definition(), desktop());
+  auto changes = window.move({2200, 100});  // the second monitor, at 1.5
+  ASSERT_TRUE(changes.moved && changes.scale && changes.resized);
+  EXPECT_EQ(*changes.scale, 1.5);
+  EXPECT_EQ(*changes.resized, (PhysicalSize{2160, 1350}));
+  EXPECT_FALSE(window.move({2300, 100}).scale);  // same monitor
+  EXPECT_EQ(*window.move({0, 0}).resized, (PhysicalSize{1440, 900}));
+}
+
 TEST(PipeSimulatedWindow, SizeValuesInEveryForm) {
   WindowDefinition definition;  // no limits
-  SimulatedWindow window(definition, primary());
+  SimulatedWindow window(definition, desktop());
   window.set_scale(2.0);
   struct Case {
     Json value;
@@ -66,7 +77,7 @@ TEST(PipeSimulatedWindow, SizeValuesInEveryForm) {
 }
 
 TEST(PipeSimulatedWindow, MaximizeFillsTheWorkAreaAndRestores) {
-  SimulatedWindow window(main_window_definition(), primary());
+  SimulatedWindow window(main_window_definition(), desktop());
   const WindowState before = window.state();
   auto changes = window.apply("maximize", nullptr);
   EXPECT_TRUE(window.state().maximized);
@@ -79,7 +90,7 @@ TEST(PipeSimulatedWindow, MaximizeFillsTheWorkAreaAndRestores) {
 }
 
 TEST(PipeSimulatedWindow, ThemeFollowsTheSystemUnlessForced) {
-  SimulatedWindow window(main_window_definition(), primary());
+  SimulatedWindow window(main_window_definition(), desktop());
   EXPECT_EQ(window.set_theme(Theme::Dark).theme, Theme::Dark);
   EXPECT_FALSE(window.set_theme(Theme::Dark).theme);  // no change, no report
   EXPECT_EQ(window.apply("set_theme", "light").theme, Theme::Light);
