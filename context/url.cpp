@@ -70,7 +70,8 @@ std::optional<AbsoluteUrl> parse_absolute_url(std::string_view text) {
   if (web && uri->pathHead == nullptr) {
     // "https://host" and "https://host/" name the same document; write the path out.
     const std::size_t cut = out.find_first_of("?#", url.scheme.size() + 3);
-    out.insert(cut == std::string::npos ? out.size() : cut, "/");
+    const std::size_t at = cut == std::string::npos ? out.size() : cut;
+    out = out.substr(0, at) + '/' + out.substr(at);
   }
   url.text = std::move(out);
   return url;
