@@ -1,5 +1,6 @@
 #include "host/gtk/gtk_webview.hpp"
 
+#include <libsoup/soup.h>
 #include <sys/random.h>
 
 #include <cstdio>
@@ -95,6 +96,27 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     const char* uri = webkit_web_view_get_uri(view);
     core->committed_uri = uri ? uri : "";
   }
+}
+
+// Responses the view cannot show, or that the server marks as attachments, are downloaded.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+  bool attachment = false;
+  if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+    char* disposition = nullptr;
+    attachment = soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+                 disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
+    g_free(disposition);
+  }
+  if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response_decision)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -274,6 +296,7 @@ GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
 
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), nullptr);
   g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), nullptr);

@@ -2,6 +2,8 @@
 """GUI tests of Tessary on GTK + WebKitGTK. Run under an X server (xvfb-run).
 
   gui_test.py window <tessary>          the window: title, size, minimum size, close -> status 0
+  gui_test.py webview <tessary-host-probe>
+                                        web view behaviour: downloads, new windows, window.close()
   gui_test.py bridge <tessary-gui-app> <remote.html> <assets-dir>
                                         end to end in WebKit against a local stand-in server
 
@@ -227,6 +229,77 @@ def test_bridge(exe, remote_html, assets):
     server.shutdown()
 
 
+DOWNLOAD_PAGE = b"""<!doctype html><title>downloads</title><script>
+const report = (text) => fetch('ipc://localhost/report', { method: 'POST', body: text });
+window.open('/opened');
+report('opened:' + String(window.open('/opened-too')));
+setTimeout(() => { report('downloading'); location.href = '/file'; }, 300);
+setTimeout(() => report('still-here:' + location.pathname).then(() => window.close()), 1500);
+</script>"""
+
+
+def test_webview(probe):
+    """The web view's own behaviour, behind the host probe (no shell): what WebKit gets told."""
+    hits = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def do_GET(self):
+            hits.append(self.path)
+            if self.path == "/file":
+                body = b"saved without a prompt"
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", 'attachment; filename="../../escape/report.txt"')
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+            else:
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.end_headers()
+                self.wfile.write(DOWNLOAD_PAGE)
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    with tempfile.TemporaryDirectory() as home:
+        downloads = os.path.join(home, "Downloads")
+        os.makedirs(downloads)
+        with open(os.path.join(downloads, "report.txt"), "w") as existing:
+            existing.write("older file")
+        proc = subprocess.Popen([probe, f"http://127.0.0.1:{server.server_address[1]}/"],
+                                env=isolated_env(home), stdout=subprocess.PIPE, text=True)
+        lines = queue.Queue()
+        threading.Thread(target=lambda: [lines.put(l.strip()) for l in proc.stdout], daemon=True).start()
+        seen = []
+        deadline = time.time() + 90
+        try:
+            while time.time() < deadline and "page-close" not in seen:
+                try:
+                    seen.append(lines.get(timeout=1))
+                except queue.Empty:
+                    pass
+            saved = os.path.join(downloads, "report (1).txt")
+            wait_for(lambda: os.path.exists(saved) and open(saved).read() == "saved without a prompt", 30)
+            check("report opened:null" in seen, "window.open answers null and opens nothing")
+            check(not any(p.startswith("/opened") for p in hits), "new-window requests load nothing")
+            check("report still-here:/" in seen, "the page stays where it was after a download")
+            check(os.path.exists(saved) and open(saved).read() == "saved without a prompt",
+                  "a download is saved in the download folder under its suggested name, beside an existing file")
+            check(open(os.path.join(downloads, "report.txt")).read() == "older file", "an existing file is not replaced")
+            check(not os.path.exists(os.path.join(home, "escape")), "a suggested name cannot leave the download folder")
+            check("page-close" in seen, "window.close() reaches the shell")
+            window = find_window("^Tessary$", proc, timeout=10)
+            check(window is not None, "the window stays open after the page asked to close")
+            if window:
+                close_and_wait(proc, window, "webview")
+        finally:
+            stop(proc)
+    server.shutdown()
+
+
 def check_local(r, where):
     check(r.get("title") == {"ok": "Tessary"}, f"{where}: window title (got {r.get('title')})")
     check(r.get("name") == {"ok": "Tessary"}, f"{where}: app name (got {r.get('name')})")
@@ -249,6 +322,8 @@ def main():
     mode = sys.argv[1]
     if mode == "window":
         test_window(sys.argv[2])
+    elif mode == "webview":
+        test_webview(sys.argv[2])
     elif mode == "bridge":
         test_bridge(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
