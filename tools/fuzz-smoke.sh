@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (libraries instrumented as well) in ./build-fuzz and runs
-# each one briefly from its seed corpus. Fails when a target crashes or its build fails.
+# each one briefly from its seed corpus, with its dictionary (fuzz/dict/<name>.dict) when it has
+# one. Fails when a target crashes or its build fails.
 #   FUZZ_TIME   seconds per target (default 20)
 #   TESSARY_JOBS  parallel build jobs (default 2)
 set -euo pipefail
@@ -26,9 +27,11 @@ for target in "$build"/fuzz/bin/*; do
   mkdir -p "$corpus" "$build/fuzz/artifacts"
   seeds=()
   [ -d "$root/fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
+  dict=()
+  [ -f "$root/fuzz/dict/$name.dict" ] && dict=("-dict=$root/fuzz/dict/$name.dict")
   echo "fuzz: $name for ${seconds}s"
   if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$build/fuzz/artifacts/$name-" "$corpus" "${seeds[@]}" \
+      "${dict[@]}" -artifact_prefix="$build/fuzz/artifacts/$name-" "$corpus" "${seeds[@]}" \
       >"$build/fuzz/$name.log" 2>&1; then
     echo "fuzz: $name FAILED; log follows" >&2
     tail -n 60 "$build/fuzz/$name.log" >&2
