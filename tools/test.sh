@@ -5,6 +5,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs="${TESSARY_JOBS:-2}"
 
+# Compiler results are cached across clones: paths are taken relative to the checkout, so a
+# fresh clone in another folder (as CI makes) reuses what an earlier build compiled.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
 bash "$root/tools/deps.sh"
 
 cmake -G Ninja -S "$root" -B "$build"
