@@ -233,6 +233,7 @@ DOWNLOAD_PAGE = b"""<!doctype html><title>downloads</title><script>
 const report = (text) => fetch('ipc://localhost/report', { method: 'POST', body: text });
 window.open('/opened');
 report('opened:' + String(window.open('/opened-too')));
+report('dark:' + matchMedia('(prefers-color-scheme: dark)').matches);
 setTimeout(() => { report('downloading'); location.href = '/file'; }, 300);
 setTimeout(() => report('still-here:' + location.pathname).then(() => window.close()), 1500);
 </script>"""
@@ -269,8 +270,10 @@ def test_webview(probe):
         os.makedirs(downloads)
         with open(os.path.join(downloads, "report.txt"), "w") as existing:
             existing.write("older file")
+        env = isolated_env(home)
+        env["TESSARY_PROBE_THEME"] = "dark"
         proc = subprocess.Popen([probe, f"http://127.0.0.1:{server.server_address[1]}/"],
-                                env=isolated_env(home), stdout=subprocess.PIPE, text=True)
+                                env=env, stdout=subprocess.PIPE, text=True)
         lines = queue.Queue()
         threading.Thread(target=lambda: [lines.put(l.strip()) for l in proc.stdout], daemon=True).start()
         seen = []
@@ -283,6 +286,7 @@ def test_webview(probe):
                     pass
             saved = os.path.join(downloads, "report (1).txt")
             wait_for(lambda: os.path.exists(saved) and open(saved).read() == "saved without a prompt", 30)
+            check("report dark:true" in seen, "a window forced dark gives its pages prefers-color-scheme: dark")
             check("report opened:null" in seen, "window.open answers null and opens nothing")
             check(not any(p.startswith("/opened") for p in hits), "new-window requests load nothing")
             check("report still-here:/" in seen, "the page stays where it was after a download")

@@ -7,7 +7,8 @@
 // except ipc://localhost/report, whose body is printed as "report <body>", and
 // ipc://localhost/bytes/<n>, answered with n bytes. Window reports are printed one per line
 // ("resized 1440 900", "focus 1", "close", ...). Closing the window ends the probe with status 0.
-// Environment (test-only): TESSARY_PROBE_IDENTIFIER names the profile folder.
+// Environment (test-only): TESSARY_PROBE_IDENTIFIER names the profile folder;
+// TESSARY_PROBE_THEME ("dark" or "light") forces the window's theme.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -122,6 +123,9 @@ int main(int argc, char** argv) {
     definition.min_width = 960;
     definition.min_height = 640;
     definition.center = true;
+    if (const char* theme = std::getenv("TESSARY_PROBE_THEME")) {
+      definition.theme = std::string(theme) == "dark" ? Theme::Dark : Theme::Light;
+    }
     Observer observer(*backend);
     Requests requests(argc > 2 ? argv[2] : "");
     std::unique_ptr<NativeWindow> window;
