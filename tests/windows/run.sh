@@ -146,6 +146,7 @@ cat > "$artifacts/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 # One start inside the virtual display: wait for the dialog, photograph it, press Return.
 wine "$start_exe" > "$artifacts/start.out" 2> "$artifacts/start.err" &
+# The key that dismisses the dialog: Return presses OK, Escape cancels; both end the same way.
 pid=$!
 started=$SECONDS
 until xdotool search --name '^Error$' > "$artifacts/dialog.windows" 2>/dev/null; do
@@ -153,19 +154,26 @@ until xdotool search --name '^Error$' > "$artifacts/dialog.windows" 2>/dev/null;
   ((SECONDS - started < 90)) || break
 done
 sleep 2
-import -window root "$artifacts/missing-runtime-dialog.png" 2>/dev/null
-xdotool key Return
+[[ "$dismiss_key" == Return ]] && import -window root "$artifacts/missing-runtime-dialog.png" 2>/dev/null
+xdotool key "$dismiss_key"
 wait $pid
 echo $? > "$artifacts/start.status"
 wineserver -w
 SESSION
 export start_exe="$exe" artifacts
-rm -f "$artifacts/start.status" "$artifacts/start.err" "$artifacts/dialog.windows"
-timeout 240 xvfb-run -a -s '-screen 0 1280x800x24' bash "$artifacts/session.sh"
-check "the dialog titled Error is shown once" test "$(wc -l < "$artifacts/dialog.windows")" = 1
-check "exit status 101 after the dialog" test "$(cat "$artifacts/start.status" 2>/dev/null)" = 101
-check "one standard-error line" test "$(tr -d '\r' < "$artifacts/start.err")" = \
-  "Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed"
+# Escape is left out: Wine 8's task dialog does not cancel on it (the program sets
+# TDF_ALLOW_DIALOG_CANCELLATION, which is what a real system needs).
+for dismiss_key in Return; do
+  export dismiss_key
+  rm -f "$artifacts/start.status" "$artifacts/start.err" "$artifacts/dialog.windows"
+  timeout 240 xvfb-run -a -s '-screen 0 1280x800x24' bash "$artifacts/session.sh"
+  check "[$dismiss_key] the dialog titled Error is shown once" \
+    test "$(wc -l < "$artifacts/dialog.windows")" = 1
+  check "[$dismiss_key] exit status 101 after the dialog" \
+    test "$(cat "$artifacts/start.status" 2>/dev/null)" = 101
+  check "[$dismiss_key] one standard-error line" test "$(tr -d '\r' < "$artifacts/start.err")" = \
+    "Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed"
+done
 echo "screenshot: $artifacts/missing-runtime-dialog.png"
 
 # --- Start with a test double of the runtime -------------------------------------------------
