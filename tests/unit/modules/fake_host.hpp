@@ -33,9 +33,12 @@ class Window : public NativeWindow {
   void destroy() override {
     if (destroyed) return;
     destroyed = true;
+    if (destroyed_log) destroyed_log->push_back(current.title);
     observer.destroyed();
   }
   WindowObserver& observer;
+  // The shell releases a destroyed window soon after; tests read this log instead.
+  std::vector<std::string>* destroyed_log = nullptr;
   WindowState current;
   std::vector<std::pair<std::string, Json>> applied;
   bool destroyed = false;
@@ -74,6 +77,7 @@ class Backend : public tessary::Backend {
   std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
                                               WindowObserver& observer) override {
     auto window = std::make_unique<Window>(definition, observer);
+    window->destroyed_log = &destroyed_titles;
     windows[definition.label] = window.get();
     return window;
   }
@@ -101,7 +105,8 @@ class Backend : public tessary::Backend {
   std::vector<Monitor> monitor_list;
   std::optional<int> exit_status;
   std::deque<std::function<void()>> tasks;
-  std::map<std::string, Window*> windows;
+  std::map<std::string, Window*> windows;  // entries dangle once the shell releases a window
+  std::vector<std::string> destroyed_titles;
   std::map<std::string, Webview*> webviews;
 
  private:

@@ -168,10 +168,10 @@ TEST(WindowModule, CloseAndCreate) {
                               {bridge::ListenerTarget::Kind::Window, "second"}, 1);
   EXPECT_TRUE(host.direct("window", "close", {{"label", "second"}}).ok);
   host.backend.drain();
-  EXPECT_FALSE(host.backend.windows.at("second")->destroyed);
+  EXPECT_TRUE(host.backend.destroyed_titles.empty());
   EXPECT_TRUE(host.direct("window", "destroy", {{"label", "second"}}).ok);
   host.backend.drain();
-  EXPECT_TRUE(host.backend.windows.at("second")->destroyed);
+  EXPECT_EQ(host.backend.destroyed_titles, std::vector<std::string>{"Second"});
   EXPECT_EQ(host.call("plugin:window|title", {{"label", "second"}}).value, "window not found");
 }
 
