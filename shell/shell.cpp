@@ -384,7 +384,10 @@ void Shell::dispatch(CallRequest request, std::string_view window_label,
   }
   CommandModule* module = nullptr;
   for (const auto& candidate : modules_) {
-    if (candidate->name() == outcome.target.module) module = candidate.get();
+    if (candidate->name() == outcome.target.module) {
+      module = candidate.get();
+      break;
+    }
   }
   if (!module) {
     reply.error(access::plugin_not_found_message(outcome.target.module));
