@@ -96,7 +96,8 @@ class NativeWebview {
   virtual ~NativeWebview() = default;
   // Runs a script in the page. Safe from any thread; the backend marshals to the main thread.
   virtual void eval(std::string script) = 0;
-  // Applies one web view command by name ("set_webview_zoom", "print", "internal_toggle_devtools", ...).
+  // Applies one web view command by name ("set_webview_zoom", "print", "internal_toggle_devtools",
+  // ...).
   virtual void apply(std::string_view command, const Json& value) = 0;
   virtual PhysicalPosition position() const = 0;
   virtual PhysicalSize size() const = 0;
@@ -113,12 +114,13 @@ struct WebviewSpec {
 
 // Platform forms of the shell's schemes and names, as pages see them.
 struct PlatformForms {
-  std::string os_name;            // "windows" or "linux"
-  std::string local_origin;       // "http://shell.localhost" or "shell://localhost"
-  std::string local_origin_https; // "https://shell.localhost" (same as local_origin where no https form exists)
-  std::string path_separator;     // "\\" or "/"
-  std::string path_delimiter;     // ";" or ":"
-  bool windows_paths = false;     // path commands follow Windows rules
+  std::string os_name;             // "windows" or "linux"
+  std::string local_origin;        // "http://shell.localhost" or "shell://localhost"
+  std::string local_origin_https;  // "https://shell.localhost" (same as local_origin where no https
+                                   // form exists)
+  std::string path_separator;      // "\\" or "/"
+  std::string path_delimiter;      // ";" or ":"
+  bool windows_paths = false;      // path commands follow Windows rules
 };
 
 class Backend {

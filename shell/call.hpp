@@ -16,8 +16,8 @@ struct CallRequest {
   std::string command;  // the command key, e.g. "plugin:window|title"
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
-  std::string page_url;             // Origin header (primary route) or posting document (fallback)
-  std::variant<Json, Bytes> body;   // JSON value or raw bytes
+  std::string page_url;            // Origin header (primary route) or posting document (fallback)
+  std::variant<Json, Bytes> body;  // JSON value or raw bytes
   HttpHeaders headers;
   std::string invoke_key;
 
@@ -33,7 +33,9 @@ struct CallReply {
   static CallReply ok(const Json& value) { return {Kind::OkJson, value.dump(), {}}; }
   static CallReply ok_json_text(std::string text) { return {Kind::OkJson, std::move(text), {}}; }
   static CallReply ok_raw(Bytes data) { return {Kind::OkRaw, {}, std::move(data)}; }
-  static CallReply error(const std::string& message) { return {Kind::Error, Json(message).dump(), {}}; }
+  static CallReply error(const std::string& message) {
+    return {Kind::Error, Json(message).dump(), {}};
+  }
   static CallReply error_value(const Json& value) { return {Kind::Error, value.dump(), {}}; }
 };
 

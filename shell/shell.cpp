@@ -31,13 +31,15 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    diff = static_cast<unsigned char>(diff | (static_cast<unsigned char>(a[i]) ^
-                                              static_cast<unsigned char>(b[i])));
+    diff = static_cast<unsigned char>(
+        diff | (static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i])));
   }
   return diff == 0;
 }
 
-Json size_json(PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
+Json size_json(PhysicalSize size) {
+  return {{"width", size.width}, {"height", size.height}};
+}
 
 }  // namespace
 

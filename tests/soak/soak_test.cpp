@@ -31,7 +31,9 @@ std::size_t env_count(const char* name, std::size_t fallback) {
   return text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+std::size_t heap_in_use() {
+  return mallinfo2().uordblks;
+}
 
 std::string body_text(const HttpResponse& response) {
   return std::string(response.body.begin(), response.body.end());
@@ -131,16 +133,16 @@ TEST_F(Soak, MixedCallsFromManyThreadsAreEachAnsweredOnceAndRight) {
           const auto kind = static_cast<Kind>(i % kKinds);
           // Callback ids double as call numbers, so a crossed reply shows up as a wrong count.
           const auto id = static_cast<std::uint32_t>(i * 2);
-          bridge::handle_primary_request(
-              *shell, "main", request_for(kind, id), [&, kind, i](HttpResponse response) {
-                answers[i].fetch_add(1);
-                std::string fault = check(kind, response);
-                if (!fault.empty()) {
-                  wrong.fetch_add(1);
-                  std::lock_guard lock(fault_mu);
-                  if (first_fault.empty()) first_fault = fault;
-                }
-              });
+          bridge::handle_primary_request(*shell, "main", request_for(kind, id),
+                                         [&, kind, i](HttpResponse response) {
+                                           answers[i].fetch_add(1);
+                                           std::string fault = check(kind, response);
+                                           if (!fault.empty()) {
+                                             wrong.fetch_add(1);
+                                             std::lock_guard lock(fault_mu);
+                                             if (first_fault.empty()) first_fault = fault;
+                                           }
+                                         });
         }
       });
     }
@@ -171,9 +173,8 @@ TEST_F(Soak, RepeatedRoundsReturnTheHeapToItsBaseline) {
     ::testing::internal::CaptureStderr();
     for (std::size_t i = 0; i < calls; ++i) {
       const auto kind = static_cast<Kind>(i % kKinds);
-      bridge::handle_primary_request(*shell, "main",
-                                     request_for(kind, static_cast<std::uint32_t>(i)),
-                                     [](HttpResponse) {});
+      bridge::handle_primary_request(
+          *shell, "main", request_for(kind, static_cast<std::uint32_t>(i)), [](HttpResponse) {});
     }
     ::testing::internal::GetCapturedStderr();
     backend->run_pending();
@@ -208,7 +209,8 @@ TEST_F(Soak, LargeStreamThroughAPageChannelStaysBounded) {
       const auto at = script.find(marker);
       if (at == std::string::npos) return;
       const std::size_t digits = at + marker.size();
-      const auto id = static_cast<std::uint32_t>(std::strtoul(script.c_str() + digits, nullptr, 10));
+      const auto id =
+          static_cast<std::uint32_t>(std::strtoul(script.c_str() + digits, nullptr, 10));
       peak_queue = std::max(peak_queue, shell->channel_queue().size());
       auto body = shell->channel_queue().take(id, owner);
       if (body) fetched_bytes += body->bytes.size();

@@ -14,8 +14,8 @@ namespace tessary::testing {
 
 class FakeWindow : public NativeWindow {
  public:
-  FakeWindow(const WindowDefinition& definition, WindowObserver& observer)
-      : observer(observer) {
+  FakeWindow(const WindowDefinition& definition, WindowObserver& window_observer)
+      : observer(window_observer) {
     state_.title = definition.title;
   }
   WindowState state() const override { return state_; }
@@ -37,8 +37,8 @@ class FakeWindow : public NativeWindow {
 
 class FakeWebview : public NativeWebview {
  public:
-  explicit FakeWebview(WebviewSpec spec, WebviewRequests& requests)
-      : spec(std::move(spec)), requests(requests) {}
+  explicit FakeWebview(WebviewSpec created_with, WebviewRequests& page_requests)
+      : spec(std::move(created_with)), requests(page_requests) {}
   void eval(std::string script) override { scripts.push_back(std::move(script)); }
   void apply(std::string_view command, const Json& value) override {
     applied.emplace_back(command, value);

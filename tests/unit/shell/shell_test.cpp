@@ -87,7 +87,8 @@ TEST_F(Fixture, DispatchFailuresCarryTheirTexts) {
 
 TEST_F(Fixture, WrongInvokeKeyGetsNoReplyAndOneDiagnosticLine) {
   ::testing::internal::CaptureStderr();
-  auto reply = call("plugin:window|title", "http://shell.localhost", "main", "wrong-key-xxxxxxxxxx");
+  auto reply =
+      call("plugin:window|title", "http://shell.localhost", "main", "wrong-key-xxxxxxxxxx");
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(reply.has_value());
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
@@ -169,7 +170,9 @@ TEST(ReplySinkTest, ExactlyOneReply) {
   EXPECT_EQ(last, "1");
 
   delivered = 0;
-  { ReplySink dropped([&](CallReply r) { ++delivered, last = r.json; }); }
+  {
+    ReplySink dropped([&](CallReply r) { ++delivered, last = r.json; });
+  }
   EXPECT_EQ(delivered, 1) << "a dropped call is still answered";
   EXPECT_EQ(last, "\"command produced no reply\"");
 
