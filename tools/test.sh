@@ -14,8 +14,13 @@ bash "$root/tools/deps.sh"
 cmake -G Ninja -S "$root" -B "$build"
 ninja -C "$build" -j "$jobs"
 
-# Further steps (sanitizer builds, fuzz smoke runs) go here, before the final ctest run, so that
-# the output ends with ctest's summary.
+# The other suites run before the main ctest run, so that the output ends with its summary.
+# Unit tests under ASan + UBSan, concurrent tests under TSan (build-asan, build-tsan).
+bash "$root/tools/sanitize.sh"
+# Every libFuzzer target briefly from its seeds (build-fuzz); long runs are done locally.
+FUZZ_TIME="${FUZZ_TIME:-10}" bash "$root/tools/fuzz-smoke.sh"
+# The Windows host, cross-built with mingw-w64 and run under Wine + Xvfb (build-win32).
+bash "$root/tests/windows/run.sh"
 
 cd "$build"
 ctest --output-on-failure -j "$jobs"
