@@ -40,7 +40,7 @@ TEST(Origin, WindowsForm) {
       {"http://shell.localhost@evil.com/", false},  // userinfo, not the host
       {"http://evil.com/#@shell.localhost", false},
       {"http://evil.com/?http://shell.localhost", false},
-      {"http://tauri.localhost/", false},  // no custom scheme registered
+      {"http://asset.localhost/", false},  // no custom scheme registered
       {"null", false},
       {"", false},
       {"shell.localhost", false},
