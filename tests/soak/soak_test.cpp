@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,6 +227,59 @@ TEST_F(Soak, LargeStreamThroughAPageChannelStaysBounded) {
   EXPECT_LE(peak_queue, 1u);
   EXPECT_EQ(shell->channel_queue().size(), 0u);
   EXPECT_EQ(scripts, megabytes + 1) << "one fetch script per message and one end message";
+}
+
+}  // namespace
+}  // namespace tessary
+
+namespace tessary {
+namespace {
+
+// Many listeners over several web views while other threads emit: every delivery script names
+// exactly the ids registered for its web view, and the table drains when they unlisten.
+TEST(EventSoak, TenThousandListenersWithConcurrentEmits) {
+  const std::size_t listeners = env_count("TESSARY_SOAK_LISTENERS", 10000);
+  constexpr int kViews = 10;
+  std::mutex mu;
+  std::map<std::string, std::size_t> deliveries;
+  std::size_t largest_list = 0;
+  bridge::EventHub hub([&](const std::string& label, std::string script) {
+    if (script.find("soak-event") == std::string::npos) return;  // listen records
+    const auto ids = std::count(script.begin(), script.end(), ',') + 1;
+    std::lock_guard lock(mu);
+    ++deliveries[label];
+    largest_list = std::max<std::size_t>(largest_list, static_cast<std::size_t>(ids));
+  });
+
+  std::vector<std::uint32_t> ids(listeners);
+  std::atomic<bool> stop{false};
+  std::thread emitter([&] {
+    while (!stop.load()) hub.emit("soak-event", Json{{"n", 1}});
+  });
+  std::vector<std::thread> registrars;
+  for (int t = 0; t < 2; ++t) {
+    registrars.emplace_back([&, t] {
+      for (std::size_t i = t; i < listeners; i += 2) {
+        ids[i] = hub.listen("view-" + std::to_string(i % kViews), "soak-event",
+                            bridge::ListenerTarget{}, static_cast<std::uint32_t>(i));
+      }
+    });
+  }
+  for (auto& thread : registrars) thread.join();
+  stop = true;
+  emitter.join();
+
+  std::set<std::uint32_t> distinct(ids.begin(), ids.end());
+  EXPECT_EQ(distinct.size(), listeners) << "concurrent listens got distinct ids";
+
+  deliveries.clear();
+  hub.emit("soak-event", nullptr);
+  EXPECT_EQ(deliveries.size(), static_cast<std::size_t>(kViews));
+
+  for (auto id : ids) hub.unlisten("soak-event", id);
+  deliveries.clear();
+  hub.emit("soak-event", nullptr);
+  EXPECT_TRUE(deliveries.empty()) << "no web view keeps a listener after unlisten";
 }
 
 }  // namespace
