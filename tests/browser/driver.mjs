@@ -206,6 +206,9 @@ export class Shell {
     this.applied = [];
     this.stderr = '';
     this.exitStatus = null;
+    // Responses and done messages whose id no message of the driver is waiting for: a second
+    // answer to one request lands here.
+    this.unmatched = [];
     this.#nextId = 1;
     this.#pending = new Map();
     this.#webviewWaiters = new Map();
@@ -320,7 +323,10 @@ export class Shell {
       case 'response':
       case 'done': {
         const wait = this.#pending.get(message.id);
-        if (!wait) break;
+        if (!wait) {
+          this.unmatched.push(message);
+          break;
+        }
         this.#pending.delete(message.id);
         if (message.type === 'done' && message.error) wait.reject(new Error(message.error));
         else wait.resolve(message.type === 'done' ? message.result : message);
