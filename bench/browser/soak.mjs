@@ -33,7 +33,7 @@ const rows = [
   ['seconds', report.seconds.toFixed(1)],
   ['calls/s', report.perSecond.toFixed(1)],
   ['calls/s, first and last quarter', `${firstRate.toFixed(1)} / ${lastRate.toFixed(1)}`],
-  ['requests routed to the shell', report.requests],
+  ['requests routed to the shell (warm-up included)', report.requests],
   ['shell RSS baseline (after warm-up)', `${mib(report.baseline)} MiB`],
   ['shell RSS peak (VmHWM)', `${mib(report.peak)} MiB`],
   ['shell RSS after the run', `${mib(report.after)} MiB`],

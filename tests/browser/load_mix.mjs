@@ -186,10 +186,16 @@ const PAGE_EXECUTOR = `(() => {
 
   async function run(calls, { lanes, key, wrongKey, grace, timeout }) {
     const results = new Array(calls.length);
+    // Wrong-key calls are watched for their whole grace period without holding a lane.
+    const watches = [];
     let next = 0;
     const lane = async () => {
       while (next < calls.length) {
         const index = next++;
+        if (calls[index].kind === 'wrongKey') {
+          watches.push(one(calls[index], key, wrongKey, grace).then((r) => (results[index] = r)));
+          continue;
+        }
         let timer;
         const lost = new Promise((r) => (timer = setTimeout(() => r({ lost: true }), timeout)));
         results[index] = await Promise.race([
@@ -200,6 +206,7 @@ const PAGE_EXECUTOR = `(() => {
       }
     };
     await Promise.all(Array.from({ length: lanes }, lane));
+    await Promise.all(watches);
     return results;
   }
 
@@ -243,7 +250,7 @@ export async function runSoak({
   round = 500,
   warmup = 200,
   lanes = { main: 24, hosted: 6, side: 6 },
-  grace = 400,
+  grace = 2000,
   timeout = 30000,
   memorySlack = 8 * MIB,
   onRound = () => {},
@@ -270,6 +277,17 @@ export async function runSoak({
     const key = header(callsOf(main, 'plugin:app|version')[0], 'Shell-Invoke-Key');
     const pid = shell.child.pid;
     const counts = {};
+    // The driver logs every routed request with its answer; the run counts them and lets them go,
+    // so that a long run does not hold every reply body in the driver.
+    let requests = 0;
+    let wrongKeyPosts = 0;
+    const takeRequests = () => {
+      for (const view of Object.values(views)) {
+        const taken = view.requests.splice(0);
+        requests += taken.length;
+        wrongKeyPosts += taken.filter((r) => r.method === 'POST' && header(r, 'Shell-Invoke-Key') === WRONG_KEY).length;
+      }
+    };
 
     const runRound = async (list) => {
       const byPage = { main: [], hosted: [], side: [] };
@@ -290,6 +308,7 @@ export async function runSoak({
           if (got !== want) fail(`call ${call.n} (${call.kind} on ${page}): got ${got}, want ${want}`);
         });
       });
+      takeRequests();
     };
 
     await runRound(planCalls(0, warmup));
@@ -350,10 +369,14 @@ export async function runSoak({
     }
     if (shell.unmatched.length) fail(`${shell.unmatched.length} answers arrived for no waiting request`);
 
-    // One line on standard error per wrong-key call; the key itself never appears there.
-    const wrongKeyCalls = planCalls(0, warmup + calls).filter((c) => c.kind === 'wrongKey').length;
+    // One line on standard error per wrong-key call that reached the shell (a primary-route one
+    // may still be on its way in the browser when its grace period ends); the key itself never
+    // appears there.
+    const wrongKeyMessages = planCalls(0, warmup + calls).filter((c) => c.kind === 'wrongKey' && c.variant % 2 === 0).length;
     const keyLines = shell.stderr.split('\n').filter((l) => /invoke key/i.test(l)).length;
-    if (keyLines !== wrongKeyCalls) fail(`${keyLines} wrong-key lines on standard error for ${wrongKeyCalls} calls`);
+    if (keyLines !== wrongKeyPosts + wrongKeyMessages) {
+      fail(`${keyLines} wrong-key lines on standard error for ${wrongKeyPosts} requests and ${wrongKeyMessages} messages`);
+    }
     if (shell.stderr.includes(key)) fail('the invoke key appeared on standard error');
 
     // The shell is still there and still answers.
@@ -366,7 +389,7 @@ export async function runSoak({
     if (after > baseline + memorySlack) {
       fail(`RSS grew from ${mib(baseline)} MiB to ${mib(after)} MiB (allowed ${mib(memorySlack)} MiB)`);
     }
-    const requests = Object.values(views).reduce((sum, v) => sum + v.requests.length, 0);
+    takeRequests();
     return { calls, seconds, perSecond: calls / seconds, rates, baseline, peak, after, counts, requests, violations };
   } finally {
     await shell.stop();
