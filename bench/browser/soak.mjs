@@ -39,7 +39,7 @@ const rows = [
   ['shell RSS after the run', `${mib(report.after)} MiB`],
   ['mix (warm-up included)', Object.entries(report.counts).map(([k, v]) => `${k} ${v}`).join(', ')],
 ];
-for (const [name, value] of rows) console.log(`  ${name.padEnd(36)} ${value}`);
+for (const [name, value] of rows) console.log(`  ${name.padEnd(48)} ${value}`);
 if (report.violations.length) {
   console.log(`  VIOLATED (${report.violations.length}):`);
   for (const v of report.violations) console.log(`    ${v}`);

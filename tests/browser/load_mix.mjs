@@ -252,7 +252,7 @@ export async function runSoak({
   lanes = { main: 24, hosted: 6, side: 6 },
   grace = 2000,
   timeout = 30000,
-  memorySlack = 8 * MIB,
+  memorySlack = 4 * MIB,
   onRound = () => {},
 } = {}) {
   const violations = [];
