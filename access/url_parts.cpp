@@ -1,14 +1,10 @@
 #include "access/url_parts.hpp"
 
-#include <uriparser/Uri.h>
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
 
 namespace tessary::access {
 namespace {
-
-std::string_view view(const UriTextRangeA& range) {
-  if (range.first == nullptr || range.afterLast == nullptr) return {};
-  return {range.first, static_cast<std::size_t>(range.afterLast - range.first)};
-}
 
 struct SchemePort {
   std::string_view scheme;
@@ -18,11 +14,17 @@ constexpr SchemePort special_schemes[] = {
     {"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"}, {"ftp", "21"}, {"file", ""},
 };
 
-// Frees what liburiparser allocated for one parse, however the parse ended.
-struct ParsedUri {
-  UriUriA uri{};
-  ~ParsedUri() { uriFreeUriMembersA(&uri); }
-};
+template <class View>
+std::string_view view(const View& text) {
+  return {text.data(), text.size()};
+}
+
+// The characters a URI may hold at all (RFC 3986: unreserved, reserved and "%"). Anything else
+// is refused before parsing, which also keeps control bytes away from the parser.
+bool is_uri_character(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -54,54 +56,35 @@ std::string_view default_port(std::string_view scheme) {
 
 std::optional<UrlParts> split_url(std::string_view url) {
   if (url.empty()) return std::nullopt;
-  ParsedUri parsed;
-  const char* error_pos = nullptr;
-  if (uriParseSingleUriExA(&parsed.uri, url.data(), url.data() + url.size(), &error_pos) !=
-      URI_SUCCESS) {
-    return std::nullopt;
+  for (char c : url) {
+    if (!is_uri_character(c)) return std::nullopt;
   }
-  const UriUriA& uri = parsed.uri;
+  // The parsed view points into `url` itself, so every part below is a view of the caller's text.
+  const auto parsed = boost::urls::parse_uri(boost::urls::string_view(url.data(), url.size()));
+  if (!parsed) return std::nullopt;
+  const boost::urls::url_view& uri = *parsed;
+
   UrlParts parts;
-  parts.scheme = view(uri.scheme);
+  parts.scheme = view(uri.scheme());
   if (parts.scheme.empty()) return std::nullopt;
-
-  const std::string_view userinfo = view(uri.userInfo);
-  if (const auto colon = userinfo.find(':'); colon != std::string_view::npos) {
-    parts.username = userinfo.substr(0, colon);
-    parts.password = userinfo.substr(colon + 1);
-  } else {
-    parts.username = userinfo;
+  parts.has_authority = uri.has_authority();
+  if (uri.has_userinfo()) {
+    parts.username = view(uri.encoded_user());
+    parts.password = view(uri.encoded_password());
   }
-  parts.host = view(uri.hostText);
-  parts.has_authority = uri.hostText.first != nullptr;
-  parts.port = view(uri.portText);
+  // IP literals without their brackets; names and IPv4 addresses as written.
+  parts.host = view(uri.encoded_host_address());
+  parts.written_port = view(uri.port());
+  parts.port = parts.written_port;
   if (parts.port == default_port(parts.scheme)) parts.port = {};
-
-  // The path is the text between the authority and the query or fragment. Empty path segments
-  // are not views into the input, so the range is taken from the surrounding components.
-  const char* const begin = url.data();
-  const char* const end = begin + url.size();
-  const char* path_first = uri.scheme.afterLast + 1;  // after "scheme:"
-  if (parts.has_authority) {
-    if (uri.portText.first != nullptr) {
-      path_first = uri.portText.afterLast;
-    } else {
-      path_first = uri.hostText.afterLast;
-      if (uri.hostData.ip6 != nullptr || uri.hostData.ipFuture.first != nullptr) ++path_first;
-    }
-  }
-  const char* path_last = end;
-  if (uri.query.first != nullptr) {
-    path_last = uri.query.first - 1;
-  } else if (uri.fragment.first != nullptr) {
-    path_last = uri.fragment.first - 1;
-  }
-  if (path_first < begin || path_first > path_last || path_last > end) return std::nullopt;
-  parts.path = {path_first, static_cast<std::size_t>(path_last - path_first)};
+  parts.path = view(uri.encoded_path());
+  // After an authority the path is empty or starts with "/". The parser also takes text such as
+  // "http://h:x/" or "http://1.2.3.4.5/" by ending the authority early and reading the rest as
+  // a rootless path; those are not URLs, and reading them so would give a wrong host or port.
+  if (parts.has_authority && !parts.path.empty() && parts.path.front() != '/') return std::nullopt;
   if (parts.path.empty() && is_special_scheme(parts.scheme)) parts.path = "/";
-
-  parts.query = view(uri.query);
-  parts.fragment = view(uri.fragment);
+  parts.query = view(uri.encoded_query());
+  parts.fragment = view(uri.encoded_fragment());
   return parts;
 }
 

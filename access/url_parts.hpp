@@ -1,4 +1,4 @@
-// An absolute URL split into its components by liburiparser, as views into the URL's own text.
+// An absolute URL (RFC 3986) split into its components, as views into the URL's own text.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,7 @@ struct UrlParts {
   std::string_view password;
   std::string_view host;      // as written, without the brackets of an IP literal
   std::string_view port;      // empty when absent or equal to the scheme's default port
+  std::string_view written_port;  // as written, even when it is the default port
   std::string_view path;      // "/" for an empty path of a special scheme (http, https, ws, ...)
   std::string_view query;     // without the "?"
   std::string_view fragment;  // without the "#"

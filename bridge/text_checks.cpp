@@ -1,6 +1,6 @@
 #include "bridge/text_checks.hpp"
 
-#include <uriparser/Uri.h>
+#include "access/url_parts.hpp"
 
 #include <array>
 
@@ -35,11 +35,6 @@ std::string_view trim_ows(std::string_view text) {
   return text;
 }
 
-std::string_view range(const UriTextRangeA& r) {
-  if (r.first == nullptr || r.afterLast == nullptr) return {};
-  return {r.first, static_cast<std::size_t>(r.afterLast - r.first)};
-}
-
 bool needs_host(std::string_view scheme) {
   static constexpr std::array<std::string_view, 6> kSpecial = {"http", "https", "ws",
                                                                "wss",  "ftp",   "file"};
@@ -56,15 +51,9 @@ struct ParsedUrl {
 };
 
 std::optional<ParsedUrl> parse_url(std::string_view url) {
-  UriUriA uri;
-  const char* error = nullptr;
-  if (uriParseSingleUriExA(&uri, url.data(), url.data() + url.size(), &error) != URI_SUCCESS) {
-    return std::nullopt;
-  }
-  ParsedUrl parsed{lower(range(uri.scheme)), lower(range(uri.hostText)),
-                   std::string(range(uri.portText))};
-  uriFreeUriMembersA(&uri);
-  if (parsed.scheme.empty()) return std::nullopt;
+  const auto parts = access::split_url(url);
+  if (!parts) return std::nullopt;
+  ParsedUrl parsed{lower(parts->scheme), lower(parts->host), std::string(parts->written_port)};
   if (needs_host(parsed.scheme) && parsed.host.empty()) return std::nullopt;
   return parsed;
 }

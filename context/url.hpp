@@ -1,4 +1,4 @@
-// Absolute URL parsing over liburiparser, for start addresses and origins.
+// Absolute URL parsing and normalisation, for start addresses and origins.
 #pragma once
 
 #include <optional>

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <iostream>
 
-#if defined(TESSARY_HAVE_GTK)
+#if defined(TESSARY_HAVE_WIN32)
+#include "host/win32/win32_backend.hpp"
+#elif defined(TESSARY_HAVE_GTK)
 #include "host/gtk/gtk_backend.hpp"
 #else
 #include "host/headless/headless_backend.hpp"
@@ -13,10 +15,13 @@
 namespace tessary {
 namespace {
 
-// GTK + WebKitGTK when this build has them. Otherwise the headless backend, on which the start
-// ends when the first web view is due: nothing could show it.
+// Win32 + WebView2 in the Windows build, GTK + WebKitGTK when this build has them. Otherwise
+// the headless backend, on which the start ends when the first web view is due: nothing could
+// show it.
 std::unique_ptr<Backend> make_platform_backend() {
-#if defined(TESSARY_HAVE_GTK)
+#if defined(TESSARY_HAVE_WIN32)
+  return host::make_win32_backend();
+#elif defined(TESSARY_HAVE_GTK)
   return host::make_gtk_backend();
 #else
   host::HeadlessOptions options;
@@ -27,7 +32,10 @@ std::unique_ptr<Backend> make_platform_backend() {
 
 void hand_context_to_platform([[maybe_unused]] Backend& backend,
                               [[maybe_unused]] const ApplicationContext& context) {
-#if defined(TESSARY_HAVE_GTK)
+#if defined(TESSARY_HAVE_WIN32)
+  host::set_win32_app_info(backend,
+                           {context.config.identity.identifier, context.default_window_icon});
+#elif defined(TESSARY_HAVE_GTK)
   host::set_gtk_app_info(backend,
                          {context.config.identity.identifier, context.default_window_icon});
 #endif

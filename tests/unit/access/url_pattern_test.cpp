@@ -113,6 +113,8 @@ TEST(SplitUrl, Components) {
       {"http://h#f?not-a-query", "http", "h", "", "/", "", "f?not-a-query"},
       {"shell://localhost", "shell", "localhost", "", "", "", ""},
       {"http://u:p@h:1/", "http", "h", "1", "/", "", ""},
+      {"p:?", "p", "", "", "", "", ""},
+      {"HTTP://1.2.3.4:80/", "HTTP", "1.2.3.4", "", "/", "", ""},
   };
   for (const auto& c : cases) {
     const auto parts = split_url(c.url);
@@ -127,7 +129,10 @@ TEST(SplitUrl, Components) {
   const auto userinfo = split_url("http://u:p@h/");
   EXPECT_EQ(userinfo->username, "u");
   EXPECT_EQ(userinfo->password, "p");
-  for (const char* bad : {"", "null", "/path", "//host/", "http://a b/", "http://h:x/"}) {
+  // Text that ends the authority early must not be read as a shorter host or port.
+  for (const char* bad : {"", "null", "/path", "//host/", "http://a b/", "http://h:x/",
+                          "http://h:8080x/", "http://a@b:c@d/", "http://1.2.3.4.5/",
+                          "https://:sub.tsy.io/x", "http://h/\x01", "http://h/\x7f", "t:\x1f"}) {
     EXPECT_FALSE(split_url(bad)) << bad;
   }
 }
