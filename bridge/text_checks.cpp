@@ -1,8 +1,8 @@
 #include "bridge/text_checks.hpp"
 
-#include "access/url_parts.hpp"
-
 #include <array>
+
+#include "access/url_parts.hpp"
 
 namespace tessary::bridge {
 namespace {

@@ -1,11 +1,10 @@
 #include "context/url.hpp"
 
-#include "access/url_parts.hpp"
-
+#include <algorithm>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
-#include <algorithm>
+#include "access/url_parts.hpp"
 
 namespace tessary {
 namespace {
