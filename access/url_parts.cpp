@@ -1,7 +1,18 @@
 #include "access/url_parts.hpp"
 
-#include <boost/url/parse.hpp>
-#include <boost/url/url_view.hpp>
+// Boost.URL is compiled from its headers into this file, the only one that uses it (its parsing
+// rules are defined outside the header-only declarations, so a second file would define them
+// twice). Its functions are declared inline so that only the ones called here stay: compiled the
+// usual way, its stream-output functions would pull the whole stream and locale library into
+// the statically linked Windows program (about 500 KB). <iostream>, which one of its sources
+// includes without using it, is skipped for the same reason: its static initialiser alone would
+// do the same.
+#include <cstddef>
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_IOSTREAM)
+#define _GLIBCXX_IOSTREAM 1
+#endif
+#define BOOST_URL_DECL inline
+#include <boost/url/src.hpp>
 
 namespace tessary::access {
 namespace {
@@ -86,6 +97,21 @@ std::optional<UrlParts> split_url(std::string_view url) {
   parts.query = view(uri.encoded_query());
   parts.fragment = view(uri.encoded_fragment());
   return parts;
+}
+
+std::optional<std::string> normalize_url(std::string_view url) {
+  if (!split_url(url)) return std::nullopt;
+  boost::urls::url normal(
+      boost::urls::parse_uri(boost::urls::string_view(url.data(), url.size())).value());
+  normal.normalize();
+  std::string text(normal.buffer());
+  if (normal.has_authority() && normal.encoded_path().empty() &&
+      is_special_scheme(view(normal.scheme()))) {
+    // "https://host" and "https://host/" name the same document; write the path out, right
+    // after "scheme://authority".
+    text.insert(normal.scheme().size() + 3 + normal.encoded_authority().size(), "/");
+  }
+  return text;
 }
 
 }  // namespace tessary::access

@@ -23,5 +23,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # try_compile projects need the stage too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TESSARY_WIN_STAGE)
 
-# One self-contained file: the C and C++ run times and winpthreads linked in statically.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# One self-contained file: the C and C++ run times and winpthreads linked in statically. Every
+# function and object in its own section, so the linker leaves out what nothing reaches: about
+# half of a static program is run-time library code it never calls.
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")

@@ -1,7 +1,7 @@
 #include "modules/base_directories.hpp"
 
 #include <cstdlib>
-#include <filesystem>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -11,6 +11,8 @@
 #else
 #include <pwd.h>
 #include <unistd.h>
+
+#include <filesystem>
 #endif
 
 namespace tessary::modules {
@@ -72,8 +74,11 @@ std::optional<std::string> windows_folder(BaseDirectory code) {
       std::wstring buffer(32768, L'\0');
       const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
       if (n == 0 || n >= buffer.size()) return std::nullopt;
-      buffer.resize(n);
-      return utf8(std::filesystem::path(buffer).parent_path().c_str());
+      // The folder part of the module's full path.
+      const std::size_t slash = std::wstring_view(buffer.data(), n).find_last_of(L"\\/");
+      if (slash == std::wstring::npos) return std::nullopt;
+      buffer.resize(slash == 0 || buffer[slash - 1] == L':' ? slash + 1 : slash);
+      return utf8(buffer.c_str());
     }
     default:
       return std::nullopt;
@@ -150,6 +155,23 @@ std::optional<std::string> posix_folder(BaseDirectory code) {
 #endif
 
 }  // namespace
+
+std::optional<std::string> current_directory() {
+#ifdef _WIN32
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return std::nullopt;
+  std::wstring buffer(size, L'\0');
+  const DWORD n = GetCurrentDirectoryW(size, buffer.data());
+  if (n == 0 || n >= size) return std::nullopt;
+  buffer.resize(n);
+  return utf8(buffer.c_str());
+#else
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  if (ec) return std::nullopt;
+  return cwd.string();
+#endif
+}
 
 FolderLookup system_folders() {
 #ifdef _WIN32

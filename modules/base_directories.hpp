@@ -47,6 +47,9 @@ inline constexpr int kLastBaseDirectory = static_cast<int>(BaseDirectory::Templa
 // Runtime, Template, and Resource as the executable's folder). Never asked for the App* codes.
 using FolderLookup = std::function<std::optional<std::string>(BaseDirectory)>;
 
+// The process's working directory, UTF-8; nothing when the system cannot tell it.
+std::optional<std::string> current_directory();
+
 // This system's folders (known folders on Windows; XDG variables with their defaults elsewhere).
 FolderLookup system_folders();
 

@@ -1,9 +1,8 @@
 #include "modules/path_module.hpp"
 
-#include <filesystem>
-
 #include "bridge/scripts.hpp"
 #include "context/application_context.hpp"
+#include "modules/base_directories.hpp"
 #include "modules/path_rules.hpp"
 #include "modules/table_module.hpp"
 #include "shell/shell.hpp"
@@ -43,9 +42,7 @@ class PathModule : public TableModule {
        [](const Call& c) -> Result { return rules_of(c).join(c.args.read("paths", read_paths)); });
     on("resolve", [](const Call& c) -> Result {
       const auto paths = c.args.read("paths", read_paths);
-      std::error_code ec;
-      const auto cwd = std::filesystem::current_path(ec);
-      return rules_of(c).resolve(paths, ec ? std::string() : cwd.string());
+      return rules_of(c).resolve(paths, current_directory().value_or(std::string()));
     });
     on("resolve_directory", [this](const Call& c) -> Result {
       const auto code = c.args.read("directory", [](const Json& v) {

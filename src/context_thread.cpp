@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -11,7 +12,7 @@ namespace {
 
 struct ThreadJob {
   const std::function<ApplicationContext()>* build;
-  std::ostream* err;
+  const ErrorLines* err;
   std::optional<ApplicationContext> result;
 };
 
@@ -25,17 +26,24 @@ void* context_thread_main(void* arg) {
   try {
     job->result.emplace((*job->build)());
   } catch (const std::exception& e) {
-    *job->err << "thread '" << kContextThreadName << "' failed: " << e.what() << std::endl;
+    (*job->err)("thread '" + std::string(kContextThreadName) + "' failed: " + e.what());
   } catch (...) {
-    *job->err << "thread '" << kContextThreadName << "' failed" << std::endl;
+    (*job->err)("thread '" + std::string(kContextThreadName) + "' failed");
   }
   return nullptr;
 }
 
 }  // namespace
 
+void write_standard_error_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 std::optional<ApplicationContext> build_on_context_thread(
-    const std::function<ApplicationContext()>& build, std::size_t stack_size, std::ostream& err) {
+    const std::function<ApplicationContext()>& build, std::size_t stack_size,
+    const ErrorLines& err) {
   ThreadJob job{&build, &err, std::nullopt};
   pthread_attr_t attr;
   int rc = pthread_attr_init(&attr);

@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string_view>
 
 #include "context/application_context.hpp"
 
 namespace tessary {
+
+// Receives failure lines, one call per line, without the line break. A function rather than a
+// stream: the program then carries no stream library, which on Windows is much of its size.
+using ErrorLines = std::function<void(std::string_view line)>;
+
+// The process's standard error, flushed after every line.
+void write_standard_error_line(std::string_view line);
 
 inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 // 32 characters; platforms that keep shorter thread names get its beginning.
@@ -20,6 +26,7 @@ inline constexpr std::string_view kContextThreadName = "tessary-generated-contex
 // context, or nothing when `build` failed; the thread then writes its failure report to `err`.
 // Throws std::system_error when the thread cannot be created.
 std::optional<ApplicationContext> build_on_context_thread(
-    const std::function<ApplicationContext()>& build, std::size_t stack_size, std::ostream& err);
+    const std::function<ApplicationContext()>& build, std::size_t stack_size,
+    const ErrorLines& err);
 
 }  // namespace tessary

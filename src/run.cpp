@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #if defined(TESSARY_HAVE_WIN32)
 #include "host/win32/win32_backend.hpp"
@@ -49,12 +48,12 @@ void run() {
   try {
     backend = make_platform_backend();
   } catch (const std::exception& e) {
-    std::cerr << kRunFailed << ": " << e.what() << std::endl;
+    write_standard_error_line(std::string(kRunFailed) + ": " + e.what());
   }
   if (backend) {
     StartupParts parts;
     parts.context_ready = hand_context_to_platform;
-    status = start(*backend, parts, std::cerr);
+    status = start(*backend, parts, write_standard_error_line);
   }
   std::fflush(nullptr);
   // The loop has ended: leave from here, as the platform loop would, without unwinding into

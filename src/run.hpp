@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string_view>
 
 #include "context/application_context.hpp"
@@ -33,7 +32,7 @@ struct StartupParts {
 
 // Runs the whole start on `backend` and returns the exit status: what the event loop ended
 // with, or 101 after one failure line on `err`.
-int start(Backend& backend, const StartupParts& parts, std::ostream& err);
+int start(Backend& backend, const StartupParts& parts, const ErrorLines& err);
 
 // The process: the platform's backend and the build's context. Ends the process.
 [[noreturn]] void run();

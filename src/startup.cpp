@@ -9,14 +9,14 @@
 namespace tessary {
 namespace {
 
-int fail(std::ostream& err, std::string_view message, const std::string& description) {
-  err << message << ": " << description << std::endl;
+int fail(const ErrorLines& err, std::string_view message, const std::string& description) {
+  err(std::string(message) + ": " + description);
   return kStartupFailureStatus;
 }
 
 }  // namespace
 
-int start(Backend& backend, const StartupParts& parts, std::ostream& err) {
+int start(Backend& backend, const StartupParts& parts, const ErrorLines& err) {
   // The application builder: the per-process invoke key and the script that carries it.
   std::string invoke_key;
   std::string post_message_script;
@@ -34,7 +34,7 @@ int start(Backend& backend, const StartupParts& parts, std::ostream& err) {
     return fail(err, kThreadCreateFailed, e.code().message());
   }
   if (!context) {
-    err << kContextFailedSentence << std::endl;
+    err(kContextFailedSentence);
     return kStartupFailureStatus;
   }
 

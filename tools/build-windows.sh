@@ -53,7 +53,7 @@ if [[ ! -f "$stage/lib/libbrotlidec.a" ]]; then
   rm -rf "$obj" && mkdir -p "$obj"
   for part in common dec enc; do
     for c in "$brotli"/c/"$part"/*.c; do
-      "$cc" -O2 -I"$brotli/c/include" -c "$c" -o "$obj/$part-$(basename "$c" .c).o"
+      "$cc" -O2 -ffunction-sections -fdata-sections -I"$brotli/c/include" -c "$c" -o "$obj/$part-$(basename "$c" .c).o"
     done
     "$ar" rcs "$stage/lib/libbrotli$part.a" "$obj/$part"-*.o
   done

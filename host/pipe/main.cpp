@@ -55,5 +55,5 @@ int main(int argc, char** argv) {
     }
     return context;
   };
-  return tessary::start(*backend, parts, std::cerr);
+  return tessary::start(*backend, parts, tessary::write_standard_error_line);
 }

@@ -6,7 +6,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <filesystem>
+#include <system_error>
 
 #include "host/missing_runtime.hpp"
 #include "host/profile_folder_win.hpp"
@@ -22,6 +22,22 @@ using namespace wv2;
 namespace {
 
 constexpr wchar_t kHostClass[] = L"TessaryWebviewHost";
+
+// Creates `folder` and every folder above it that is missing. Returns 0 when the folder exists
+// afterwards, else the error of creating it. Failures above it are passed over: a drive root or
+// a network share cannot be created but is there.
+DWORD create_folder_with_parents(const std::wstring& folder) {
+  for (std::size_t i = 1; i < folder.size(); ++i) {
+    if (folder[i] != L'\\' && folder[i] != L'/') continue;
+    CreateDirectoryW(folder.substr(0, i).c_str(), nullptr);
+  }
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return 0;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return 0;
+  return error;
+}
 
 [[noreturn]] void fail_webview(HRESULT result) {
   throw std::runtime_error(
@@ -303,10 +319,9 @@ void Win32Webview::create_environment_and_controller() {
   // Profile folder, created with its parents; the runtime keeps its own layout inside.
   const std::string folder = profile_folder(narrow(local_app_data()), backend_.info().identifier,
                                             definition_.data_directory);
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(widen(folder)), error);
-  if (error) {
-    throw std::runtime_error(std::string(kRuntimeErrorPrefix) + error.message());
+  if (const DWORD error = create_folder_with_parents(widen(folder)); error != 0) {
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                             std::system_category().message(static_cast<int>(error)));
   }
 
   EnvironmentOptionValues values;

@@ -67,7 +67,7 @@ int main() {
   parts.context_ready = [](Backend& b, const ApplicationContext& context) {
     host::set_gtk_app_info(b, {context.config.identity.identifier, context.default_window_icon});
   };
-  const int status = start(*backend, parts, std::cerr);
+  const int status = start(*backend, parts, write_standard_error_line);
   std::fflush(nullptr);
   std::exit(status);  // as the product does: the loop has ended
 }

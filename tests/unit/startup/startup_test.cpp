@@ -14,6 +14,14 @@ namespace {
 using host::HeadlessBackend;
 using host::HeadlessOptions;
 
+// Collects failure lines into `text`, each ending with a line break as on standard error.
+ErrorLines collect_into(std::string& text) {
+  return [&text](std::string_view line) {
+    text += line;
+    text += '\n';
+  };
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -40,19 +48,19 @@ TEST(Startup, OpensTheMainWindowAndEndsWithStatusZeroWhenItIsClosed) {
     checked = true;
     EXPECT_TRUE(backend.simulate_close("main"));
   });
-  std::ostringstream err;
-  EXPECT_EQ(start(backend, StartupParts{}, err), 0);
+  std::string err;
+  EXPECT_EQ(start(backend, StartupParts{}, collect_into(err)), 0);
   EXPECT_TRUE(checked);
-  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(err, "");
   EXPECT_EQ(backend.windows_created(), 1u);
 }
 
 TEST(Startup, AQuitMessageEndsTheLoopWithStatusZero) {
   HeadlessBackend backend;
   backend.post([&] { backend.simulate_quit(); });
-  std::ostringstream err;
-  EXPECT_EQ(start(backend, StartupParts{}, err), 0);
-  EXPECT_EQ(err.str(), "");
+  std::string err;
+  EXPECT_EQ(start(backend, StartupParts{}, collect_into(err)), 0);
+  EXPECT_EQ(err, "");
 }
 
 TEST(Startup, AFailingContextThreadGives101AndNoWindow) {
@@ -61,9 +69,9 @@ TEST(Startup, AFailingContextThreadGives101AndNoWindow) {
   parts.build_context = []() -> ApplicationContext {
     throw std::runtime_error("version text does not parse");
   };
-  std::ostringstream err;
-  EXPECT_EQ(start(backend, parts, err), 101);
-  EXPECT_EQ(lines_of(err.str()),
+  std::string err;
+  EXPECT_EQ(start(backend, parts, collect_into(err)), 101);
+  EXPECT_EQ(lines_of(err),
             (std::vector<std::string>{
                 "thread 'tessary-generated-context-create' failed: version text does not parse",
                 "failed to create the generated application context"}));
@@ -74,10 +82,10 @@ TEST(Startup, WithoutAWebViewPlatformTheStartEndsWithOneLineAnd101) {
   HeadlessOptions options;
   options.webviews = false;
   HeadlessBackend backend(options);
-  std::ostringstream err;
-  EXPECT_EQ(start(backend, StartupParts{}, err), 101);
-  const auto lines = lines_of(err.str());
-  ASSERT_EQ(lines.size(), 1u) << err.str();
+  std::string err;
+  EXPECT_EQ(start(backend, StartupParts{}, collect_into(err)), 101);
+  const auto lines = lines_of(err);
+  ASSERT_EQ(lines.size(), 1u) << err;
   EXPECT_EQ(lines[0].rfind("Failed to setup app: no web view platform in this build", 0), 0u)
       << lines[0];
   // The window made for the web view does not stay behind.
@@ -88,9 +96,9 @@ TEST(Startup, AContextThreadThatCannotBeCreatedGives101) {
   HeadlessBackend backend;
   StartupParts parts;
   parts.context_stack_size = std::size_t{1} << 60;  // no system can map this
-  std::ostringstream err;
-  EXPECT_EQ(start(backend, parts, err), 101);
-  const auto lines = lines_of(err.str());
+  std::string err;
+  EXPECT_EQ(start(backend, parts, collect_into(err)), 101);
+  const auto lines = lines_of(err);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("unable to create thread with 8MiB stack: ", 0), 0u) << lines[0];
   EXPECT_EQ(backend.windows_created(), 0u);
@@ -102,10 +110,9 @@ TEST(Startup, AShellThatCannotBeBuiltGives101) {
   parts.context_ready = [](Backend&, const ApplicationContext&) {
     throw std::runtime_error("platform refused the context");
   };
-  std::ostringstream err;
-  EXPECT_EQ(start(backend, parts, err), 101);
-  EXPECT_EQ(err.str(),
-            "error while running the Tessary desktop shell: platform refused the context\n");
+  std::string err;
+  EXPECT_EQ(start(backend, parts, collect_into(err)), 101);
+  EXPECT_EQ(err, "error while running the Tessary desktop shell: platform refused the context\n");
 }
 
 TEST(Startup, TheContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
@@ -114,7 +121,7 @@ TEST(Startup, TheContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
   std::string name;
   bool other_thread = false;
   const pthread_t main_thread = pthread_self();
-  std::ostringstream err;
+  std::string err;
   const auto context = build_on_context_thread(
       [&] {
         other_thread = !pthread_equal(pthread_self(), main_thread);
@@ -127,7 +134,7 @@ TEST(Startup, TheContextIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
         name = buf;
         return build_application_context();
       },
-      kContextStackSize, err);
+      kContextStackSize, collect_into(err));
   ASSERT_TRUE(context);
   EXPECT_TRUE(other_thread);
   EXPECT_EQ(stack, 8u * 1024 * 1024);
