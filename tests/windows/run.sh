@@ -251,10 +251,11 @@ expected_sequence=(
   "fake: controller close$"
   "page closed$"
 )
-in_order() {
-  local line=0 pattern found
-  for pattern in "${expected_sequence[@]}"; do
-    found="$(tail -n +$((line + 1)) "$artifacts/fake.log" | grep -n -m1 -- "^$pattern" | cut -d: -f1)"
+in_order() {  # in_order <log> <pattern>...: each pattern matches a later line than the one before
+  local log="$1" line=0 pattern found
+  shift
+  for pattern in "$@"; do
+    found="$(tail -n +$((line + 1)) "$log" | grep -n -m1 -- "^$pattern" | cut -d: -f1)"
     if [[ -z "$found" ]]; then
       echo "  missing after line $line: $pattern"
       return 1
@@ -262,11 +263,56 @@ in_order() {
     line=$((line + found))
   done
 }
-check "web view creation against the runtime double, in order" in_order
+check "web view creation against the runtime double, in order" \
+  in_order "$artifacts/fake.log" "${expected_sequence[@]}"
 check "no setting the runtime double did not expect" \
   test "$(grep -c '^fake: setting' "$artifacts/fake.log")" = 9
 check "closing the window after the page closed ends with status 0" \
   test "$(cat "$artifacts/fake.status" 2>/dev/null)" = 0
+
+# --- The program against the runtime double -----------------------------------------------------
+# tessary.exe itself: the real shell answers the double's page traffic. Once the page has played,
+# the window is closed the way a user would (taskkill without /f posts WM_CLOSE to its windows).
+cat > "$artifacts/product-session.sh" <<'SESSION'
+#!/usr/bin/env bash
+wine "$product_exe" > "$artifacts/product.out" 2> "$artifacts/product.err" &
+pid=$!
+started=$SECONDS
+until grep -q "page asks to close" "$artifacts/product.out" 2>/dev/null; do
+  sleep 1
+  ((SECONDS - started < 90)) || break
+done
+sleep 1
+wine taskkill /im tessary.exe > "$artifacts/taskkill.out" 2>&1
+wait $pid
+echo $? > "$artifacts/product.status"
+wineserver -w
+SESSION
+if [[ -f "$out/tessary.exe" ]]; then
+  rm -f "$artifacts/product.status"
+  WINEPREFIX="$fake_prefix" product_exe="$out/tessary.exe" artifacts="$artifacts" \
+    timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/product-session.sh"
+  tr -d '\r' < "$artifacts/product.out" > "$artifacts/product.log"
+  product_sequence=(
+    "fake: create environment kind 0 folder C:.users.*.AppData.Local.io.tsy.app$"
+    "fake: create controller in TessaryWebviewHost$"
+    "fake: filter http://ipc.localhost/\\* 0$"
+    " *const invokeKey = JSON.parse"
+    "fake: navigate https://app.tsy.io/$"
+    "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
+    "fake: new window handled true$"
+    "fake: download handled true$"
+    "fake: resource response (deferred) 500 Internal Server Error .* missing Shell-Invoke-Key header$"
+    "fake: resource response (deferred) 200 OK \\[Content-Type: application/json| Shell-Response: error| .*\\] \"Command plugin:app|version not allowed by ACL\"$"
+    "fake: execute console.error(\"missing field .callback.\")$"
+    "fake: page asks to close$"
+    "fake: controller close$"
+  )
+  check "tessary.exe: the shell answers the runtime double's page, in order" \
+    in_order "$artifacts/product.log" "${product_sequence[@]}"
+  check "tessary.exe: closing its window ends with status 0 and nothing on standard error" \
+    test "$(cat "$artifacts/product.status" 2>/dev/null):$(wc -c < "$artifacts/product.err")" = 0:0
+fi
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,16 @@ std::string narrow(const wchar_t* text) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   std::string out(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
   if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring widen(const std::string& text) {
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(n > 0 ? static_cast<std::size_t>(n) : 0, L'\0');
+  if (n > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  }
   return out;
 }
 
@@ -368,7 +379,15 @@ class Webview final
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
-    log("script " + narrow(script));
+    const std::string text = narrow(script);
+    log("script " + text);
+    // The shell's message script carries the invoke key; a page calls with it, so the double
+    // does too. The key's alphabet holds no quote.
+    static constexpr std::string_view kKeyMarker = "const invokeKey = JSON.parse('\"";
+    if (const auto at = text.find(kKeyMarker); at != std::string::npos) {
+      const auto begin = at + kKeyMarker.size();
+      invoke_key_ = text.substr(begin, text.find('"', begin) - begin);
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
@@ -425,6 +444,14 @@ class Webview final
                {L"Shell-Callback", L"1"},
                {L"Shell-Error", L"2"},
                {L"Origin", L"https://app.tsy.io"}});
+      if (!invoke_key_.empty()) {
+        request(L"http://ipc.localhost/plugin%3Aapp%7Cversion", L"POST", "{}",
+                {{L"Content-Type", L"application/json"},
+                 {L"Shell-Callback", L"3"},
+                 {L"Shell-Error", L"4"},
+                 {L"Shell-Invoke-Key", widen(invoke_key_)},
+                 {L"Origin", L"https://app.tsy.io"}});
+      }
       request(L"http://shell.localhost/index.html?x=1", L"GET", "", {});
     }
     if (message_) {
@@ -450,6 +477,7 @@ class Webview final
   }
 
   std::wstring source_;
+  std::string invoke_key_;
   std::vector<IUnknown*> handlers_;
   ICoreWebView2WindowCloseRequestedEventHandler* close_ = nullptr;
   ICoreWebView2NewWindowRequestedEventHandler* new_window_ = nullptr;
