@@ -37,7 +37,9 @@ for target in "$build"/fuzz/bin/*; do
     tail -n 60 "$build/fuzz/$name.log" >&2
     status=1
   else
+    # Executions, and the coverage reached: edges (cov) and features (ft).
     grep -E '^stat::number_of_executed_units' "$build/fuzz/$name.log" || true
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$build/fuzz/$name.log" | tail -n 1 || true
   fi
 done
 exit "$status"
