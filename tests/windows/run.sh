@@ -130,6 +130,11 @@ for dll in $dlls; do
   esac
 done
 check "imports only system libraries" test $system_only = 1
+if [[ "$(basename "$exe")" == tessary.exe ]]; then
+  # Packaging patches the three letters in place, so the marker must be there exactly once.
+  check "installer-kind marker once in the program's data" \
+    test "$(grep -a -o -c __SHELL_BUNDLE_TYPE_VAR_NSS "$exe")" = 1
+fi
 
 # --- Windows-side unit tests --------------------------------------------------------------------
 wineboot -i >/dev/null 2>&1
