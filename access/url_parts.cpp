@@ -65,46 +65,100 @@ std::string_view default_port(std::string_view scheme) {
   return {};
 }
 
+namespace {
+
+// A parse of a URL that reads a host such as "10.1.2.3.nip.io" whole. The parser takes the
+// leading "10.1.2.3" for an IPv4 address and cannot go back, leaving ".nip.io" as a rootless
+// path; yet the whole is a valid name. With the host's first digit replaced by a letter it reads
+// as a name, and every part keeps its place, so the parts are read from that stand-in and mapped
+// back onto the caller's text.
+class WholeParse {
+ public:
+  explicit WholeParse(std::string_view url)
+      : url_(url), parsed_(boost::urls::parse_uri(to_boost(url))) {
+    if (!parsed_ || parsed_->host_type() != boost::urls::host_type::ipv4) return;
+    const auto path = parsed_->encoded_path();
+    if (path.empty() || path.front() == '/') return;
+    host_at_ = static_cast<std::size_t>(parsed_->encoded_host().data() - url.data());
+    stand_in_ = std::string(url);
+    stand_in_[host_at_] = 'a';
+    parsed_ = boost::urls::parse_uri(to_boost(stand_in_));
+  }
+  WholeParse(const WholeParse&) = delete;
+  WholeParse& operator=(const WholeParse&) = delete;
+
+  explicit operator bool() const { return parsed_.has_value(); }
+  const boost::urls::url_view& uri() const { return *parsed_; }
+  bool stood_in() const { return !stand_in_.empty(); }
+  // The host's first character in the caller's text, which the stand-in replaced.
+  char replaced() const { return url_[host_at_]; }
+
+  // The same characters in the caller's text.
+  template <class View>
+  std::string_view original(const View& part) const {
+    if (part.empty()) return {};
+    const char* base = stood_in() ? stand_in_.data() : url_.data();
+    return url_.substr(static_cast<std::size_t>(part.data() - base), part.size());
+  }
+
+ private:
+  static boost::urls::string_view to_boost(std::string_view text) {
+    return {text.data(), text.size()};
+  }
+
+  std::string_view url_;
+  std::string stand_in_;
+  std::size_t host_at_ = 0;
+  boost::system::result<boost::urls::url_view> parsed_;
+};
+
+}  // namespace
+
 std::optional<UrlParts> split_url(std::string_view url) {
   if (url.empty()) return std::nullopt;
   for (char c : url) {
     if (!is_uri_character(c)) return std::nullopt;
   }
-  // The parsed view points into `url` itself, so every part below is a view of the caller's text.
-  const auto parsed = boost::urls::parse_uri(boost::urls::string_view(url.data(), url.size()));
+  const WholeParse parsed(url);
   if (!parsed) return std::nullopt;
-  const boost::urls::url_view& uri = *parsed;
+  const boost::urls::url_view& uri = parsed.uri();
 
+  // Every part is a view of the caller's text.
   UrlParts parts;
-  parts.scheme = view(uri.scheme());
+  parts.scheme = parsed.original(uri.scheme());
   if (parts.scheme.empty()) return std::nullopt;
   parts.has_authority = uri.has_authority();
   if (uri.has_userinfo()) {
-    parts.username = view(uri.encoded_user());
-    parts.password = view(uri.encoded_password());
+    parts.username = parsed.original(uri.encoded_user());
+    parts.password = parsed.original(uri.encoded_password());
   }
   // IP literals without their brackets; names and IPv4 addresses as written.
-  parts.host = view(uri.encoded_host_address());
-  parts.written_port = view(uri.port());
+  parts.host = parsed.original(uri.encoded_host_address());
+  parts.written_port = parsed.original(uri.port());
   parts.port = parts.written_port;
   if (parts.port == default_port(parts.scheme)) parts.port = {};
-  parts.path = view(uri.encoded_path());
+  parts.path = parsed.original(uri.encoded_path());
   // After an authority the path is empty or starts with "/". The parser also takes text such as
-  // "http://h:x/" or "http://1.2.3.4.5/" by ending the authority early and reading the rest as
-  // a rootless path; those are not URLs, and reading them so would give a wrong host or port.
+  // "http://h:x/" by ending the authority early and reading the rest as a rootless path; that is
+  // not a URL, and reading it so would give a wrong host or port.
   if (parts.has_authority && !parts.path.empty() && parts.path.front() != '/') return std::nullopt;
   if (parts.path.empty() && is_special_scheme(parts.scheme)) parts.path = "/";
-  parts.query = view(uri.encoded_query());
-  parts.fragment = view(uri.encoded_fragment());
+  parts.query = parsed.original(uri.encoded_query());
+  parts.fragment = parsed.original(uri.encoded_fragment());
   return parts;
 }
 
 std::optional<std::string> normalize_url(std::string_view url) {
   if (!split_url(url)) return std::nullopt;
-  boost::urls::url normal(
-      boost::urls::parse_uri(boost::urls::string_view(url.data(), url.size())).value());
+  const WholeParse parsed(url);
+  boost::urls::url normal(parsed.uri());
   normal.normalize();
   std::string text(normal.buffer());
+  // The stand-in's letter is still the host's first character; put the digit back.
+  if (parsed.stood_in()) {
+    text[static_cast<std::size_t>(normal.encoded_host().data() - normal.buffer().data())] =
+        parsed.replaced();
+  }
   if (normal.has_authority() && normal.encoded_path().empty() &&
       is_special_scheme(view(normal.scheme()))) {
     // "https://host" and "https://host/" name the same document; write the path out, right

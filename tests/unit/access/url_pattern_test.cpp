@@ -115,6 +115,9 @@ TEST(SplitUrl, Components) {
       {"http://u:p@h:1/", "http", "h", "1", "/", "", ""},
       {"p:?", "p", "", "", "", "", ""},
       {"HTTP://1.2.3.4:80/", "HTTP", "1.2.3.4", "", "/", "", ""},
+      // Names that begin like an IPv4 address are names, read whole.
+      {"http://10.1.2.3.nip.io:8080/a?q#f", "http", "10.1.2.3.nip.io", "8080", "/a", "q", "f"},
+      {"https://u@1.2.3.4.5", "https", "1.2.3.4.5", "", "/", "", ""},
   };
   for (const auto& c : cases) {
     const auto parts = split_url(c.url);
@@ -131,7 +134,7 @@ TEST(SplitUrl, Components) {
   EXPECT_EQ(userinfo->password, "p");
   // Text that ends the authority early must not be read as a shorter host or port.
   for (const char* bad : {"", "null", "/path", "//host/", "http://a b/", "http://h:x/",
-                          "http://h:8080x/", "http://a@b:c@d/", "http://1.2.3.4.5/",
+                          "http://h:8080x/", "http://a@b:c@d/", "http://1.2.3.4.5:x/",
                           "https://:sub.tsy.io/x", "http://h/\x01", "http://h/\x7f", "t:\x1f"}) {
     EXPECT_FALSE(split_url(bad)) << bad;
   }

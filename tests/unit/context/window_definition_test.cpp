@@ -18,6 +18,8 @@ TEST(StartAddress, KindsAndSerialisation) {
       {"https://app.tsy.io", Kind::External, "https://app.tsy.io/"},
       {"HTTP://Example.COM:8080/a/./b/../c?q#f", Kind::External, "http://example.com:8080/a/c?q#f"},
       {"https://host?x=1", Kind::External, "https://host/?x=1"},
+      {"HTTP://10.1.2.3.NIP.IO/a/../b", Kind::External, "http://10.1.2.3.nip.io/b"},
+      {"https://[::1]:8443", Kind::External, "https://[::1]:8443/"},
       {"shell://localhost/index.html", Kind::CustomScheme, "shell://localhost/index.html"},
       {"mailto:someone@example.com", Kind::CustomScheme, "mailto:someone@example.com"},
       {"index.html", Kind::LocalPath, "index.html"},
