@@ -7,7 +7,8 @@ namespace {
 
 // Decodes the character at `pos`. A byte that does not start a well-formed UTF-8 sequence is
 // taken as one character of its own, mapped outside the Unicode range so it only ever matches
-// itself through a literal, "?" or "*".
+// itself through a literal, "?" or "*". Overlong forms, surrogates and values past U+10FFFF are
+// not well formed: "\xC1\x9B" must not count as "[".
 char32_t decode(std::string_view text, std::size_t pos, std::size_t& length) noexcept {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
@@ -32,6 +33,10 @@ char32_t decode(std::string_view text, std::size_t pos, std::size_t& length) noe
     const unsigned char next = byte(pos + i);
     if ((next & 0xC0) != 0x80) return 0x110000u + lead;
     cp = (cp << 6) | (next & 0x3Fu);
+  }
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0x110000u + lead;
   }
   length = extra + 1;
   return cp;

@@ -59,6 +59,14 @@ TEST(LabelGlob, InvalidUtf8IsMatchedBytewise) {
   EXPECT_TRUE(LabelGlob::compile(odd).matches(odd));
   EXPECT_FALSE(LabelGlob::compile("a[a-z]").matches(odd));
   EXPECT_TRUE(LabelGlob::compile("a?").matches("a\xC3"));  // truncated sequence
+  // Overlong forms are bytes, not the characters they spell ("[", "*", "a").
+  const std::string overlong_bracket =
+      "w\xC1\x9B"
+      "a";
+  EXPECT_TRUE(LabelGlob::compile(overlong_bracket).matches(overlong_bracket));
+  EXPECT_FALSE(LabelGlob::compile("a\xC0\xAA").matches("abc"));
+  EXPECT_FALSE(LabelGlob::compile("[a]").matches("\xC1\xA1"));
+  EXPECT_TRUE(LabelGlob::compile("??").matches("\xC1\xA1"));
 }
 
 TEST(LabelGlob, CompileErrors) {
