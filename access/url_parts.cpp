@@ -30,11 +30,18 @@ std::string_view view(const View& text) {
   return {text.data(), text.size()};
 }
 
-// The characters a URI may hold at all (RFC 3986: unreserved, reserved and "%"). Anything else
-// is refused before parsing, which also keeps control bytes away from the parser.
-bool is_uri_character(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
+// True when `text` is not empty and holds only characters a URI may hold at all (RFC 3986:
+// unreserved, reserved and "%"). Anything else is refused before parsing, which also keeps
+// control bytes away from the parser.
+bool holds_only_uri_characters(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) continue;
+    if (std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -112,18 +119,10 @@ class WholeParse {
   boost::system::result<boost::urls::url_view> parsed_;
 };
 
-}  // namespace
-
-std::optional<UrlParts> split_url(std::string_view url) {
-  if (url.empty()) return std::nullopt;
-  for (char c : url) {
-    if (!is_uri_character(c)) return std::nullopt;
-  }
-  const WholeParse parsed(url);
-  if (!parsed) return std::nullopt;
+// The parts as the parse read them, each a view of the caller's text; nothing when the parser
+// took text that is not a URL.
+std::optional<UrlParts> parts_of(const WholeParse& parsed) {
   const boost::urls::url_view& uri = parsed.uri();
-
-  // Every part is a view of the caller's text.
   UrlParts parts;
   parts.scheme = parsed.original(uri.scheme());
   if (parts.scheme.empty()) return std::nullopt;
@@ -148,9 +147,19 @@ std::optional<UrlParts> split_url(std::string_view url) {
   return parts;
 }
 
-std::optional<std::string> normalize_url(std::string_view url) {
-  if (!split_url(url)) return std::nullopt;
+}  // namespace
+
+std::optional<UrlParts> split_url(std::string_view url) {
+  if (!holds_only_uri_characters(url)) return std::nullopt;
   const WholeParse parsed(url);
+  if (!parsed) return std::nullopt;
+  return parts_of(parsed);
+}
+
+std::optional<std::string> normalize_url(std::string_view url) {
+  if (!holds_only_uri_characters(url)) return std::nullopt;
+  const WholeParse parsed(url);
+  if (!parsed || !parts_of(parsed)) return std::nullopt;
   boost::urls::url normal(parsed.uri());
   normal.normalize();
   std::string text(normal.buffer());

@@ -9,17 +9,11 @@
 #include "access/authority.hpp"
 #include "access/gate.hpp"
 #include "access/grants.hpp"
+#include "fuzz/input_lines.hpp"
 
 namespace {
 
 using namespace tessary::access;
-
-std::string_view next_field(std::string_view& rest) {
-  const auto newline = rest.find('\n');
-  const std::string_view field = rest.substr(0, newline);
-  rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
-  return field;
-}
 
 LocalOriginForm linux_form() {
   LocalOriginForm form;
@@ -51,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Gate patterned_gate(patterned_authority(), LocalOriginForm{});
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  const std::string_view key = next_field(rest);
-  const std::string_view window = next_field(rest);
-  const std::string_view webview = next_field(rest);
-  const std::string_view url = next_field(rest);
+  const std::string_view key = tessary::fuzz::next_line(rest);
+  const std::string_view window = tessary::fuzz::next_line(rest);
+  const std::string_view webview = tessary::fuzz::next_line(rest);
+  const std::string_view url = tessary::fuzz::next_line(rest);
 
   for (const Gate* gate : {&windows_gate, &linux_gate}) {
     const GateOutcome outcome = gate->check(key, window, webview, url);

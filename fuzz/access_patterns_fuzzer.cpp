@@ -7,15 +7,14 @@
 
 #include "access/label_glob.hpp"
 #include "access/url_pattern.hpp"
+#include "fuzz/input_lines.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool url_kind = (data[0] & 1) != 0;
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const auto newline = rest.find('\n');
-  const std::string_view pattern = rest.substr(0, newline);
-  const std::string_view subject =
-      newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
+  const std::string_view pattern = tessary::fuzz::next_line(rest);
+  const std::string_view subject = rest;
   try {
     if (url_kind) {
       (void)tessary::access::UrlPattern::compile(pattern).matches(subject);

@@ -9,29 +9,19 @@
 
 #include "bridge/primary_request.hpp"
 #include "bridge/text_checks.hpp"
-
-namespace {
+#include "fuzz/input_lines.hpp"
 
 using namespace tessary;
-
-std::string_view next_line(std::string_view& rest) {
-  const auto newline = rest.find('\n');
-  const std::string_view line = rest.substr(0, newline);
-  rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
-  return line;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   HttpRequest request;
-  const std::string_view first = next_line(rest);
+  const std::string_view first = fuzz::next_line(rest);
   const auto space = first.find(' ');
   request.method = std::string(first.substr(0, space));
   request.url = space == std::string_view::npos ? "" : std::string(first.substr(space + 1));
   while (!rest.empty()) {
-    const std::string_view line = next_line(rest);
+    const std::string_view line = fuzz::next_line(rest);
     if (line.empty()) break;
     const auto colon = line.find(':');
     const std::string_view value =

@@ -9,14 +9,13 @@
 
 #include "bridge/channel.hpp"
 #include "bridge/text_checks.hpp"
+#include "fuzz/input_lines.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessary;
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  const auto newline = rest.find('\n');
-  const std::string_view member = rest.substr(0, newline);
-  const std::string_view payload =
-      newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
+  const std::string_view member = fuzz::next_line(rest);
+  const std::string_view payload = rest;
 
   CallRequest request;
   request.command = "plugin:window|title";

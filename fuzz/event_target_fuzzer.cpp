@@ -12,24 +12,14 @@
 #include "bridge/events.hpp"
 #include "bridge/text_checks.hpp"
 #include "context/utf8.hpp"
+#include "fuzz/input_lines.hpp"
 #include "modules/event_name.hpp"
-
-namespace {
-
-std::string_view next_line(std::string_view& rest) {
-  const auto newline = rest.find('\n');
-  const std::string_view line = rest.substr(0, newline);
-  rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
-  return line;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessary;
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  const std::string_view name = next_line(rest);
-  const std::string_view target_text = next_line(rest);
+  const std::string_view name = fuzz::next_line(rest);
+  const std::string_view target_text = fuzz::next_line(rest);
   const std::string_view payload_text = rest;
 
   const bool valid = modules::is_valid_event_name(name);

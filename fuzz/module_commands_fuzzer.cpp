@@ -18,6 +18,7 @@
 #include "access/grants.hpp"
 #include "bridge/text_checks.hpp"
 #include "context/application_context.hpp"
+#include "fuzz/input_lines.hpp"
 #include "host/headless/headless_backend.hpp"
 #include "modules/register.hpp"
 #include "shell/shell.hpp"
@@ -62,13 +63,6 @@ std::shared_ptr<const ApplicationContext> fuzz_context() {
   return context;
 }
 
-std::string_view next_line(std::string_view& rest) {
-  const auto newline = rest.find('\n');
-  const std::string_view line = rest.substr(0, newline);
-  rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
-  return line;
-}
-
 // Makes "main" (window and web view) again when a call closed it; false when that fails.
 bool ensure_main(Shell& shell, host::HeadlessBackend& backend, const WindowDefinition& main) {
   if (shell.webview("main") && shell.window("main")) return true;
@@ -97,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   for (std::size_t n = 0; n < kMaxCalls && !rest.empty(); ++n) {
-    const std::string_view line = next_line(rest);
+    const std::string_view line = fuzz::next_line(rest);
     if (line.empty()) continue;
     if (!ensure_main(shell, backend, main)) break;
 

@@ -32,7 +32,6 @@ fi
 
 # --- Resources ------------------------------------------------------------------------------------
 exe="$out/tessary.exe"
-[[ -f "$exe" ]] || exe="$out/tessary-win32-check.exe"
 echo "resources of $(basename "$exe")"
 listing="$(wrestool -l "$exe")"
 echo "$listing" > "$artifacts/resources.txt"
@@ -130,11 +129,9 @@ for dll in $dlls; do
   esac
 done
 check "imports only system libraries" test $system_only = 1
-if [[ "$(basename "$exe")" == tessary.exe ]]; then
-  # Packaging patches the three letters in place, so the marker must be there exactly once.
-  check "installer-kind marker once in the program's data" \
-    test "$(grep -a -o -c __SHELL_BUNDLE_TYPE_VAR_NSS "$exe")" = 1
-fi
+# Packaging patches the three letters in place, so the marker must be there exactly once.
+check "installer-kind marker once in the program's data" \
+  test "$(grep -a -o -c __SHELL_BUNDLE_TYPE_VAR_NSS "$exe")" = 1
 
 # --- Windows-side unit tests --------------------------------------------------------------------
 wineboot -i >/dev/null 2>&1
@@ -293,31 +290,29 @@ wait $pid
 echo $? > "$artifacts/product.status"
 wineserver -w
 SESSION
-if [[ -f "$out/tessary.exe" ]]; then
-  rm -f "$artifacts/product.status"
-  WINEPREFIX="$fake_prefix" product_exe="$out/tessary.exe" artifacts="$artifacts" \
-    timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/product-session.sh"
-  tr -d '\r' < "$artifacts/product.out" > "$artifacts/product.log"
-  product_sequence=(
-    "fake: create environment kind 0 folder C:.users.*.AppData.Local.io.tsy.app$"
-    "fake: create controller in TessaryWebviewHost$"
-    "fake: filter http://ipc.localhost/\\* 0$"
-    " *const invokeKey = JSON.parse"
-    "fake: navigate https://app.tsy.io/$"
-    "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
-    "fake: new window handled true$"
-    "fake: download handled true$"
-    "fake: resource response (deferred) 500 Internal Server Error .* missing Shell-Invoke-Key header$"
-    "fake: resource response (deferred) 200 OK \\[Content-Type: application/json| Shell-Response: error| .*\\] \"Command plugin:app|version not allowed by ACL\"$"
-    "fake: execute console.error(\"missing field .callback.\")$"
-    "fake: page asks to close$"
-    "fake: controller close$"
-  )
-  check "tessary.exe: the shell answers the runtime double's page, in order" \
-    in_order "$artifacts/product.log" "${product_sequence[@]}"
-  check "tessary.exe: closing its window ends with status 0 and nothing on standard error" \
-    test "$(cat "$artifacts/product.status" 2>/dev/null):$(wc -c < "$artifacts/product.err")" = 0:0
-fi
+rm -f "$artifacts/product.status"
+WINEPREFIX="$fake_prefix" product_exe="$out/tessary.exe" artifacts="$artifacts" \
+  timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/product-session.sh"
+tr -d '\r' < "$artifacts/product.out" > "$artifacts/product.log"
+product_sequence=(
+  "fake: create environment kind 0 folder C:.users.*.AppData.Local.io.tsy.app$"
+  "fake: create controller in TessaryWebviewHost$"
+  "fake: filter http://ipc.localhost/\\* 0$"
+  " *const invokeKey = JSON.parse"
+  "fake: navigate https://app.tsy.io/$"
+  "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
+  "fake: new window handled true$"
+  "fake: download handled true$"
+  "fake: resource response (deferred) 500 Internal Server Error .* missing Shell-Invoke-Key header$"
+  "fake: resource response (deferred) 200 OK \\[Content-Type: application/json| Shell-Response: error| .*\\] \"Command plugin:app|version not allowed by ACL\"$"
+  "fake: execute console.error(\"missing field .callback.\")$"
+  "fake: page asks to close$"
+  "fake: controller close$"
+)
+check "tessary.exe: the shell answers the runtime double's page, in order" \
+  in_order "$artifacts/product.log" "${product_sequence[@]}"
+check "tessary.exe: closing its window ends with status 0 and nothing on standard error" \
+  test "$(cat "$artifacts/product.status" 2>/dev/null):$(wc -c < "$artifacts/product.err")" = 0:0
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
