@@ -12,7 +12,7 @@
 
 #include "bridge/channel_queue.hpp"
 #include "shell/call.hpp"
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary {
 class Shell;

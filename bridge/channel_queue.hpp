@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary::bridge {
 

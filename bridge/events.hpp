@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary::bridge {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary {
 class Shell;

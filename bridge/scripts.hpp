@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/backend.hpp"
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary {
 class Shell;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary::bridge {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary::host {
 

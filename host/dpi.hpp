@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary::host {
 

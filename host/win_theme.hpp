@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary::host {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "context/window_definition.hpp"
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary::host {
 

@@ -10,7 +10,7 @@
 
 #include "context/icon_image.hpp"
 #include "shell/resources.hpp"
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary::modules {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "context/window_definition.hpp"
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary {
 

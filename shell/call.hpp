@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "shell/types.hpp"
+#include "base/types.hpp"
 
 namespace tessary::host {
 

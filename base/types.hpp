@@ -1,4 +1,4 @@
-// Value types shared by the shell, its modules and every backend.
+// Value types shared by every layer above access: context, bridge, shell, modules, hosts.
 #pragma once
 
 #include <cstdint>
