@@ -158,28 +158,31 @@ Function RuntimePageCreate
   ${If} $0 == error
     Abort
   ${EndIf}
-  ${NSD_CreateLabel} 0 0 100% 36u "The Microsoft Edge WebView2 Runtime was not found on this \
+  ${NSD_CreateLabel} 0 0 100% 24u "The Microsoft Edge WebView2 Runtime was not found on this \
 computer. ${PRODUCT} shows its window with it and does not start without it."
   Pop $0
 !ifdef BOOTSTRAPPER
-  ${NSD_CreateCheckbox} 0 40u 100% 12u "&Install the WebView2 Runtime now (needs an Internet connection)"
+  ${NSD_CreateCheckbox} 0 32u 100% 12u "&Install the WebView2 Runtime now (needs an Internet connection)"
   Pop $RuntimeInstallBox
   ${If} $RuntimeInstall == 1
     ${NSD_Check} $RuntimeInstallBox
   ${EndIf}
-  !define LINK_LABEL_Y 60u
-  !define LINK_Y 74u
+  !define LINK_LABEL_Y 52u
+  !define LINK_Y 64u
+  !define NOTE_Y 84u
   ${NSD_CreateLabel} 0 ${LINK_LABEL_Y} 100% 12u "Or download it from Microsoft:"
 !else
-  !define LINK_LABEL_Y 44u
-  !define LINK_Y 58u
+  !define LINK_LABEL_Y 32u
+  !define LINK_Y 44u
+  !define NOTE_Y 64u
   ${NSD_CreateLabel} 0 ${LINK_LABEL_Y} 100% 12u "Download and install it from Microsoft:"
 !endif
   Pop $0
   ${NSD_CreateLink} 0 ${LINK_Y} 100% 12u "${RUNTIME_URL}"
   Pop $RuntimeLink
+  SetCtlColors $RuntimeLink 0000FF transparent
   ${NSD_OnClick} $RuntimeLink OpenRuntimeLink
-  ${NSD_CreateLabel} 0 94u 100% 24u "You can install ${PRODUCT} now and the runtime afterwards."
+  ${NSD_CreateLabel} 0 ${NOTE_Y} 100% 24u "You can install ${PRODUCT} now and the runtime afterwards."
   Pop $0
   nsDialogs::Show
 FunctionEnd

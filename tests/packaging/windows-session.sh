@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The Windows setup program in one fresh Wine prefix inside a virtual display (run by
+# tests/packaging/run.sh, which passes setup, program, fake_runtime, artifacts and WINEPREFIX).
+# Prints "ok"/"FAIL" lines and "session complete" at its end. Waits poll for windows and files.
+set -uo pipefail
+check() {  # check <name> <command...>
+  local name="$1"
+  shift
+  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fi
+}
+wait_for() {  # wait_for <seconds> <command...>: until the command succeeds
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.5
+  done
+}
+window_named() { xdotool search --name "$1" > /dev/null 2>&1; }
+win_echo() { wine cmd /c echo "$1" 2> /dev/null | tr -d '\r'; }
+unix_path() { winepath -u "$1" 2> /dev/null | tr -d '\r'; }
+
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\io.tsy.app'
+# name=value lines of the Uninstall entry (nothing when the key is missing)
+entry() {
+  wine reg query "$key" 2> /dev/null | tr -d '\r' |
+    awk '$2 ~ /^REG_/ {n = $1; t = $2; $1 = ""; $2 = ""; sub(/^ +/, ""); print n "=" t ":" $0}'
+}
+entries_named_tessary() {
+  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2> /dev/null |
+    tr -d '\r' | grep -c 'DisplayName *REG_SZ *Tessary$'
+}
+# True when the shortcut names the program at this Windows path.
+shortcut_to() {
+  [[ -f "$1" ]] && python3 - "$1" "$2" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+target = sys.argv[2].encode()
+sys.exit(0 if target.lower() in data.lower() or sys.argv[2].encode("utf-16-le").lower() in data.lower() else 1)
+PY
+}
+silent_install() {  # silent_install [/D=folder]; its status in $install_status
+  wine "$setup" /S "$@" > /dev/null 2>&1
+  install_status=$?
+  wineserver -w
+}
+shot() { import -window root "$artifacts/$1" 2> /dev/null; }
+
+local_appdata="$(win_echo %LOCALAPPDATA%)"
+appdata="$(win_echo %APPDATA%)"
+default_dir="$local_appdata\\Programs\\Tessary"
+start_menu="$(unix_path "$appdata\\Microsoft\\Windows\\Start Menu\\Programs")/Tessary.lnk"
+desktop_link="$(unix_path "$(win_echo %USERPROFILE%)\\Desktop")/Tessary.lnk"
+profile="$(unix_path "$local_appdata\\io.tsy.app")"
+echo "installing for $local_appdata"
+
+# --- A first silent install ----------------------------------------------------------------------
+silent_install
+check "silent install ends with status 0" test "$install_status" = 0
+dir="$(unix_path "$default_dir")"
+check "the program is installed under the user's local programs folder, unchanged" \
+  cmp -s "$program" "$dir/tessary.exe"
+check "the uninstaller is installed beside it" test -f "$dir/uninstall.exe"
+check "a Start menu shortcut to the program" shortcut_to "$start_menu" "$default_dir\\tessary.exe"
+check "no desktop shortcut unless chosen" test ! -e "$desktop_link"
+entry > "$artifacts/uninstall-entry.txt"
+size_kb=$(( ($(stat -c %s "$dir/tessary.exe") + $(stat -c %s "$dir/uninstall.exe") + 1023) / 1024 ))
+expected_entry="DisplayIcon=REG_SZ:\"$default_dir\\tessary.exe\",0
+DisplayName=REG_SZ:Tessary
+DisplayVersion=REG_SZ:0.1.0
+EstimatedSize=REG_DWORD:$(printf '0x%x' "$size_kb")
+InstallLocation=REG_SZ:$default_dir
+NoModify=REG_DWORD:0x1
+NoRepair=REG_DWORD:0x1
+Publisher=REG_SZ:tessary
+QuietUninstallString=REG_SZ:\"$default_dir\\uninstall.exe\" /S
+UninstallString=REG_SZ:\"$default_dir\\uninstall.exe\""
+check "every value of the Uninstall entry" test "$(sort "$artifacts/uninstall-entry.txt")" = "$expected_entry"
+[[ "$(sort "$artifacts/uninstall-entry.txt")" == "$expected_entry" ]] ||
+  diff <(echo "$expected_entry") <(sort "$artifacts/uninstall-entry.txt")
+
+# --- The installed program, with no web view runtime ---------------------------------------------
+wine "$default_dir\\tessary.exe" > "$artifacts/installed-start.out" 2> "$artifacts/installed-start.err" &
+pid=$!
+wait_for 90 window_named '^Error$'
+xdotool search --name '^Error$' > "$artifacts/installed-dialog.windows" 2> /dev/null
+sleep 1
+xdotool key Return
+wait $pid
+start_status=$?
+wineserver -w
+check "the installed program shows the dialog titled Error once" \
+  test "$(wc -l < "$artifacts/installed-dialog.windows")" = 1
+check "and ends with status 101 and its one line on standard error" \
+  test "$start_status:$(tr -d '\r' < "$artifacts/installed-start.err")" = \
+  "101:Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed"
+
+# --- An interactive install without a runtime: the runtime page --------------------------------
+# Return presses Next; each page names itself in the window title.
+wine "$setup" > /dev/null 2>&1 &
+pid=$!
+wait_for 90 window_named '^Tessary Setup$'
+sleep 1
+xdotool key Return
+check "without a runtime, the page after the welcome is the runtime page" \
+  wait_for 30 window_named 'Tessary Setup: WebView2 Runtime'
+sleep 2
+shot runtime-missing-page.png
+xdotool key Return
+check "Next leads on to the installation folder" wait_for 30 window_named 'Tessary Setup: Installation Folder'
+xdotool key Escape
+wait_for 10 window_named '^Tessary Setup$' && sleep 1 && xdotool key Return  # "really quit?" Yes
+wait $pid
+wineserver -w
+
+# --- Installing again --------------------------------------------------------------------------
+silent_install
+check "the same version again: status 0, one Uninstall entry" test "$install_status:$(entries_named_tessary)" = 0:1
+other='C:\Tessary'
+silent_install "/D=$other"
+check "into another folder: status 0, one Uninstall entry, there" \
+  test "$install_status:$(entries_named_tessary):$(entry | grep '^InstallLocation=')" = "0:1:InstallLocation=REG_SZ:$other"
+check "the earlier folder is gone" test ! -e "$dir"
+dir="$(unix_path "$other")"
+check "the program is in the new folder" cmp -s "$program" "$dir/tessary.exe"
+check "the Start menu shortcut names the new folder" shortcut_to "$start_menu" "$other\\tessary.exe"
+
+# --- With a web view runtime: a running copy is asked to close -----------------------------------
+# The runtime test double of tests/windows, registered for this user like an installed runtime.
+runtime_dir="$WINEPREFIX/drive_c/fakert/143.0.3650.58/EBWebView/x64"
+mkdir -p "$runtime_dir"
+cp "$fake_runtime" "$runtime_dir/"
+wine reg add 'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
+  /v EBWebView /t REG_SZ /d 'C:\fakert\143.0.3650.58' /f > /dev/null 2>&1
+
+wine "$setup" > /dev/null 2>&1 &
+pid=$!
+wait_for 90 window_named '^Tessary Setup$'
+sleep 1
+xdotool key Return
+check "with a runtime, the welcome leads straight to the installation folder" \
+  wait_for 30 window_named 'Tessary Setup: Installation Folder'
+xdotool search --name 'Tessary Setup:' getwindowname %@ 2> /dev/null | head -n1
+xdotool key Escape
+wait_for 10 window_named '^Tessary Setup$' && sleep 1 && xdotool key Return
+wait $pid
+wineserver -w
+
+wine "$other\\tessary.exe" > "$artifacts/running.out" 2> "$artifacts/running.err" &
+pid=$!
+check "the installed program runs with the runtime double" wait_for 90 window_named '^Tessary$'
+sleep 2
+wine "$setup" /S > /dev/null 2>&1
+install_status=$?
+wait $pid
+running_status=$?
+wineserver -w
+check "installing over a running copy: status 0, the copy closed with status 0" \
+  test "$install_status:$running_status" = 0:0
+check "the program is in place after it" cmp -s "$program" "$dir/tessary.exe"
+
+# --- Silent uninstall --------------------------------------------------------------------------
+mkdir -p "$profile/EBWebView/Default"
+echo "signed in" > "$profile/EBWebView/Default/Cookies"
+quiet="$(entry | sed -n 's/^QuietUninstallString=REG_SZ://p')"
+uninstaller="$(sed -n 's/^"\([^"]*\)" \/S$/\1/p' <<<"$quiet")"
+wine "$uninstaller" /S > /dev/null 2>&1
+wineserver -w  # the uninstaller runs on from a copy in the temporary folder
+check "silent uninstall removes the program folder" test ! -e "$dir"
+check "and the Start menu shortcut" test ! -e "$start_menu"
+check "and the Uninstall entry" test "$(entries_named_tessary)" = 0
+check "and keeps the profile folder" test -f "$profile/EBWebView/Default/Cookies"
+
+# --- Interactive uninstall with the data box ticked ----------------------------------------------
+silent_install
+dir="$(unix_path "$default_dir")"
+wine "$dir/uninstall.exe" > /dev/null 2>&1 &
+pid=$!
+wait_for 90 window_named '^Tessary Uninstall'
+sleep 1
+xdotool key Return  # confirmation -> options
+wait_for 30 window_named 'Tessary Uninstall: Uninstallation Options'
+sleep 1
+# The tree of parts has the focus: down to the data entry, space ticks it.
+xdotool key Down space
+sleep 1
+shot uninstall-options.png
+xdotool key Return
+wait_for 60 window_named 'Tessary Uninstall: Completed'
+sleep 1
+xdotool key Return
+wait $pid
+wineserver -w
+check "uninstall with the box ticked removes the profile folder" test ! -e "$profile"
+check "and the program" test ! -e "$dir/tessary.exe"
+echo "session complete"
