@@ -21,14 +21,16 @@ cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 [[ "$(realpath -m "$(cache TESSARY_FRONTEND_DIR)")" == "$root/dist" ]] || fail "$build takes its pages from $(cache TESSARY_FRONTEND_DIR), not dist/"
 [[ -z "$(cache TESSARY_SANITIZE)" ]] || fail "$build is a sanitizer build"
 [[ "$(cache TESSARY_GTK)" == ON ]] || fail "$build has no GTK backend"
-case "$(cache CMAKE_BUILD_TYPE)" in RelWithDebInfo|Release) ;; *) fail "$build is a $(cache CMAKE_BUILD_TYPE) build" ;; esac
+# An empty build type is the project's default, RelWithDebInfo.
+case "$(cache CMAKE_BUILD_TYPE)" in ""|RelWithDebInfo|Release) ;; *) fail "$build is a $(cache CMAKE_BUILD_TYPE) build" ;; esac
 ninja -C "$build" -j"$jobs" tessary >&2
 
 version="$(sed -n 's/^project(tessary VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
 [[ -n "$version" ]] || fail "no version in CMakeLists.txt"
 arch="$(dpkg --print-architecture)"
-# The program's own package description (context/CMakeLists.txt): one line around the origin.
-description="Tessary desktop shell — a native window around $(cache TESSARY_START_URL | sed 's|^\([a-z]*://[^/]*\).*|\1|')"
+# The program's own package description (context/CMakeLists.txt) without the product name in
+# front, which Debian's synopsis leaves out.
+description="desktop shell — a native window around $(cache TESSARY_START_URL | sed 's|^\([a-z]*://[^/]*\).*|\1|')"
 
 mkdir -p "$out"
 work="$(mktemp -d "$out/.deb.XXXXXX")"

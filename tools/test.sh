@@ -21,6 +21,9 @@ bash "$root/tools/sanitize.sh"
 FUZZ_TIME="${FUZZ_TIME:-10}" bash "$root/tools/fuzz-smoke.sh"
 # The Windows host, cross-built with mingw-w64 and run under Wine + Xvfb (build-win32).
 bash "$root/tests/windows/run.sh"
+# The Windows setup program (NSIS, installed and removed under Wine) and the Debian package
+# (lintian, contents, the packaged program under Xvfb); build-packages/.
+TESSARY_WIN_SKIP_BUILD=1 bash "$root/tests/packaging/run.sh"
 
 cd "$build"
 ctest --output-on-failure -j "$jobs"

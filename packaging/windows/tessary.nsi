@@ -62,6 +62,7 @@ PageEx custom
   Caption ": WebView2 Runtime"
   PageCallbacks RuntimePageCreate RuntimePageLeave
 PageExEnd
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW DirectoryPageShow
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
@@ -70,6 +71,7 @@ PageExEnd
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.OptionsPageShow
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -81,6 +83,16 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Tessary Labs"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
+
+; The pages where a choice is made say so in the window title, as the runtime page does (the
+; title is set again on every page change, so it lasts for this page only).
+Function DirectoryPageShow
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:$(^Name) Setup: Installation Folder"
+FunctionEnd
+
+Function un.OptionsPageShow
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:$(^Name) Uninstall: Options"
+FunctionEnd
 
 ; --- The web view runtime ----------------------------------------------------------------------
 
@@ -178,7 +190,8 @@ computer. ${PRODUCT} shows its window with it and does not start without it."
   ${NSD_CreateLabel} 0 ${LINK_LABEL_Y} 100% 12u "Download and install it from Microsoft:"
 !endif
   Pop $0
-  ${NSD_CreateLink} 0 ${LINK_Y} 100% 12u "${RUNTIME_URL}"
+  ; The trailing space keeps the last character clear of the control's edge.
+  ${NSD_CreateLink} 0 ${LINK_Y} 100% 12u "${RUNTIME_URL} "
   Pop $RuntimeLink
   SetCtlColors $RuntimeLink 0000FF transparent
   ${NSD_OnClick} $RuntimeLink OpenRuntimeLink

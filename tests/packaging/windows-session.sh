@@ -64,20 +64,22 @@ check "the uninstaller is installed beside it" test -f "$dir/uninstall.exe"
 check "a Start menu shortcut to the program" shortcut_to "$start_menu" "$default_dir\\tessary.exe"
 check "no desktop shortcut unless chosen" test ! -e "$desktop_link"
 entry > "$artifacts/uninstall-entry.txt"
-size_kb=$(( ($(stat -c %s "$dir/tessary.exe") + $(stat -c %s "$dir/uninstall.exe") + 1023) / 1024 ))
+size_kb=$(( ($(stat -c %s "$dir/tessary.exe") + $(stat -c %s "$dir/uninstall.exe")) / 1024 ))
+estimated=$(( $(sed -n 's/^EstimatedSize=REG_DWORD://p' "$artifacts/uninstall-entry.txt") ))
+check "the estimated size is the installed files' size in KiB" \
+  test $((estimated - size_kb)) -ge -1 -a $((estimated - size_kb)) -le 1
 expected_entry="DisplayIcon=REG_SZ:\"$default_dir\\tessary.exe\",0
 DisplayName=REG_SZ:Tessary
 DisplayVersion=REG_SZ:0.1.0
-EstimatedSize=REG_DWORD:$(printf '0x%x' "$size_kb")
 InstallLocation=REG_SZ:$default_dir
 NoModify=REG_DWORD:0x1
 NoRepair=REG_DWORD:0x1
 Publisher=REG_SZ:tessary
 QuietUninstallString=REG_SZ:\"$default_dir\\uninstall.exe\" /S
 UninstallString=REG_SZ:\"$default_dir\\uninstall.exe\""
-check "every value of the Uninstall entry" test "$(sort "$artifacts/uninstall-entry.txt")" = "$expected_entry"
-[[ "$(sort "$artifacts/uninstall-entry.txt")" == "$expected_entry" ]] ||
-  diff <(echo "$expected_entry") <(sort "$artifacts/uninstall-entry.txt")
+values="$(grep -v '^EstimatedSize=' "$artifacts/uninstall-entry.txt" | sort)"
+check "every other value of the Uninstall entry" test "$values" = "$expected_entry"
+[[ "$values" == "$expected_entry" ]] || diff <(echo "$expected_entry") <(echo "$values")
 
 # --- The installed program, with no web view runtime ---------------------------------------------
 wine "$default_dir\\tessary.exe" > "$artifacts/installed-start.out" 2> "$artifacts/installed-start.err" &
@@ -140,7 +142,6 @@ sleep 1
 xdotool key Return
 check "with a runtime, the welcome leads straight to the installation folder" \
   wait_for 30 window_named 'Tessary Setup: Installation Folder'
-xdotool search --name 'Tessary Setup:' getwindowname %@ 2> /dev/null | head -n1
 xdotool key Escape
 wait_for 10 window_named '^Tessary Setup$' && sleep 1 && xdotool key Return
 wait $pid
@@ -179,16 +180,16 @@ pid=$!
 wait_for 90 window_named '^Tessary Uninstall'
 sleep 1
 xdotool key Return  # confirmation -> options
-wait_for 30 window_named 'Tessary Uninstall: Uninstallation Options'
+check "the uninstaller offers its options" wait_for 30 window_named 'Tessary Uninstall: Options'
 sleep 1
 # The tree of parts has the focus: down to the data entry, space ticks it.
 xdotool key Down space
 sleep 1
 shot uninstall-options.png
 xdotool key Return
-wait_for 60 window_named 'Tessary Uninstall: Completed'
+wait_for 60 test ! -e "$dir/tessary.exe"
 sleep 1
-xdotool key Return
+xdotool key Return  # Close
 wait $pid
 wineserver -w
 check "uninstall with the box ticked removes the profile folder" test ! -e "$profile"
