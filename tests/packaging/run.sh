@@ -36,6 +36,12 @@ rm -f "$setup" "$deb"
 check "build the Windows setup program" bash "$root/tools/package-windows.sh"
 check "build the Debian package" bash "$root/tools/package-deb.sh"
 check "build the installer-kind probe" ninja -C "$build" -j"${TESSARY_JOBS:-2}" tessary-bundle-probe
+# A second setup program with a stand-in bootstrapper embedded, as a build given one makes it.
+boot_setup="$artifacts/with-bootstrapper/Tessary_${version}_x64-setup.exe"
+check "build a setup program with a bootstrapper embedded" bash -c "
+  x86_64-w64-mingw32-gcc-posix -O2 -o '$artifacts/fake-bootstrapper.exe' '$root/tests/packaging/fake_bootstrapper.c' &&
+  TESSARY_WIN_SKIP_BUILD=1 TESSARY_PACKAGE_DIR='$artifacts/with-bootstrapper' \
+    TESSARY_WEBVIEW2_BOOTSTRAPPER='$artifacts/fake-bootstrapper.exe' bash '$root/tools/package-windows.sh'"
 [[ -f "$setup" ]] && echo "setup program: $(stat -c %s "$setup") bytes"
 [[ -f "$deb" ]] && echo "Debian package: $(stat -c %s "$deb") bytes"
 
@@ -155,7 +161,7 @@ export WINEPREFIX="$out/wineprefix-test"
 rm -rf "$WINEPREFIX"
 cp -a "$base" "$WINEPREFIX"
 timeout 900 xvfb-run -a -s '-screen 0 1280x800x24' \
-  env setup="$setup" program="$win/tessary.exe" fake_runtime="$win/tests/EmbeddedBrowserWebView.dll" \
+  env setup="$setup" boot_setup="$boot_setup" program="$win/tessary.exe" fake_runtime="$win/tests/EmbeddedBrowserWebView.dll" \
   artifacts="$artifacts" bash "$root/tests/packaging/windows-session.sh" 2>&1 | tee "$artifacts/windows-session.txt"
 passed=$((passed + $(grep -c '^ok ' "$artifacts/windows-session.txt")))
 failed=$((failed + $(grep -c '^FAIL ' "$artifacts/windows-session.txt")))

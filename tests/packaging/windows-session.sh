@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows setup program in one fresh Wine prefix inside a virtual display (run by
-# tests/packaging/run.sh, which passes setup, program, fake_runtime, artifacts and WINEPREFIX).
+# tests/packaging/run.sh, which passes setup, boot_setup, program, fake_runtime, artifacts and WINEPREFIX).
 # Prints "ok"/"FAIL" lines and "session complete" at its end. Waits poll for windows and files.
 set -uo pipefail
 check() {  # check <name> <command...>
@@ -194,4 +194,16 @@ wait $pid
 wineserver -w
 check "uninstall with the box ticked removes the profile folder" test ! -e "$profile"
 check "and the program" test ! -e "$dir/tessary.exe"
+
+# --- A build with the runtime's bootstrapper embedded ----------------------------------------------
+ran="$WINEPREFIX/drive_c/bootstrapper-ran.txt"
+wine "$boot_setup" /S > /dev/null 2>&1
+wineserver -w
+check "with a runtime installed, the embedded bootstrapper is not run" test ! -e "$ran"
+wine reg delete 'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' /f > /dev/null 2>&1
+wine "$boot_setup" /S > /dev/null 2>&1
+boot_status=$?
+wineserver -w
+check "without one, a silent install runs it: /silent /install" \
+  test "$boot_status:$(tr -d '\r' < "$ran" 2> /dev/null)" = "0:/silent /install"
 echo "session complete"
