@@ -58,7 +58,7 @@ check "the marker tool refuses a file without exactly one marker" \
   bash -c "! python3 '$root/tools/bundle-marker.py' '$root/README.md' DEB 2>/dev/null"
 
 # --- The Debian package ------------------------------------------------------------------------------
-lintian --no-tag-display-limit --info "$deb" > "$artifacts/lintian.txt" 2>&1
+lintian --tag-display-limit 0 --info "$deb" > "$artifacts/lintian.txt" 2>&1
 lintian_status=$?
 cat "$artifacts/lintian.txt"
 check "lintian reports no errors" test "$lintian_status:$(grep -c '^E:' "$artifacts/lintian.txt")" = 0:0

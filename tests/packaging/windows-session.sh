@@ -16,6 +16,16 @@ wait_for() {  # wait_for <seconds> <command...>: until the command succeeds
     sleep 0.5
   done
 }
+# Waits for a program this session started; one stuck on a page it should have left is ended
+# after the deadline, so a failure costs seconds, not the whole session's time limit.
+finish() {  # finish <seconds> <pid>; the program's status in $finished_status
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$2" 2> /dev/null && ((SECONDS < deadline)); do sleep 0.5; done
+  kill -0 "$2" 2> /dev/null && { echo "  still running after $1 s: ended"; kill "$2"; }
+  wait "$2" 2> /dev/null
+  finished_status=$?
+  wineserver -w
+}
 window_named() { xdotool search --name "$1" > /dev/null 2>&1; }
 win_echo() { wine cmd /c echo "$1" 2> /dev/null | tr -d '\r'; }
 unix_path() { winepath -u "$1" 2> /dev/null | tr -d '\r'; }
@@ -88,9 +98,8 @@ wait_for 90 window_named '^Error$'
 xdotool search --name '^Error$' > "$artifacts/installed-dialog.windows" 2> /dev/null
 sleep 1
 xdotool key Return
-wait $pid
-start_status=$?
-wineserver -w
+finish 60 $pid
+start_status=$finished_status
 check "the installed program shows the dialog titled Error once" \
   test "$(wc -l < "$artifacts/installed-dialog.windows")" = 1
 check "and ends with status 101 and its one line on standard error" \
@@ -112,8 +121,7 @@ xdotool key Return
 check "Next leads on to the installation folder" wait_for 30 window_named 'Tessary Setup: Installation Folder'
 xdotool key Escape
 wait_for 10 window_named '^Tessary Setup$' && sleep 1 && xdotool key Return  # "really quit?" Yes
-wait $pid
-wineserver -w
+finish 60 $pid
 
 # --- Installing again --------------------------------------------------------------------------
 silent_install
@@ -144,8 +152,7 @@ check "with a runtime, the welcome leads straight to the installation folder" \
   wait_for 30 window_named 'Tessary Setup: Installation Folder'
 xdotool key Escape
 wait_for 10 window_named '^Tessary Setup$' && sleep 1 && xdotool key Return
-wait $pid
-wineserver -w
+finish 60 $pid
 
 wine "$other\\tessary.exe" > "$artifacts/running.out" 2> "$artifacts/running.err" &
 pid=$!
@@ -153,9 +160,8 @@ check "the installed program runs with the runtime double" wait_for 90 window_na
 sleep 2
 wine "$setup" /S > /dev/null 2>&1
 install_status=$?
-wait $pid
-running_status=$?
-wineserver -w
+finish 30 $pid
+running_status=$finished_status
 check "installing over a running copy: status 0, the copy closed with status 0" \
   test "$install_status:$running_status" = 0:0
 check "the program is in place after it" cmp -s "$program" "$dir/tessary.exe"
@@ -190,8 +196,7 @@ xdotool key Return
 wait_for 60 test ! -e "$dir/tessary.exe"
 sleep 1
 xdotool key Return  # Close
-wait $pid
-wineserver -w
+finish 60 $pid
 check "uninstall with the box ticked removes the profile folder" test ! -e "$profile"
 check "and the program" test ! -e "$dir/tessary.exe"
 
