@@ -52,7 +52,9 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   webkit_web_view_load_alternate_html(view, html.c_str(), uri, uri);
   cancel_scheduled_retry(state);
   state.own_load_pending = true;
-  state.retry.shown(online);
+  // A failure that itself says the network is gone counts as offline even when the monitor has
+  // not caught up, so the page's promise to load again by itself holds.
+  state.retry.shown(online && *reason != LoadFailureReason::NoNetwork);
   return TRUE;
 }
 

@@ -1,12 +1,16 @@
-// Tessary as built, for the load error page's GUI tests, with four test-only controls:
+// Tessary as built, for the load error page's GUI tests, with these test-only controls:
 //  - TESSARY_TEST_START_URL replaces the main window's start address;
 //  - TESSARY_TEST_THEME "dark" gives the main window the dark theme, as a dark desktop would;
 //  - TESSARY_TEST_SCRIPT names a file whose script is added to every top document's bridge
 //    scripts, so the test can see and act in whatever page the web view shows, as page code;
+//  - every change of a web view's page title is printed as a line "title <text>" (the test
+//    script reports through it from pages that cannot reach the test's http server);
 //  - the system's network monitor is replaced by one the test drives: it starts offline when
 //    TESSARY_TEST_NETWORK is "offline", and the lines "online" and "offline" on standard input
 //    change it.
 #include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +71,14 @@ void monitor_iface_init(gpointer iface, gpointer) {
   static_cast<GNetworkMonitorInterface*>(iface)->can_reach = monitor_can_reach;
 }
 
+gboolean monitor_init(GInitable*, GCancellable*, GError**) {
+  return TRUE;
+}
+
+void initable_iface_init(gpointer iface, gpointer) {
+  static_cast<GInitableIface*>(iface)->init = monitor_init;
+}
+
 GType test_monitor_type() {
   static GType type = 0;
   if (type == 0) {
@@ -75,6 +87,9 @@ GType test_monitor_type() {
     info.class_init = monitor_class_init;
     info.instance_size = sizeof(TestMonitor);
     type = g_type_register_static(G_TYPE_OBJECT, "TessaryTestNetworkMonitor", &info, GTypeFlags(0));
+    GInterfaceInfo initable{};
+    initable.interface_init = initable_iface_init;
+    g_type_add_interface_static(type, G_TYPE_INITABLE, &initable);
     GInterfaceInfo iface{};
     iface.interface_init = monitor_iface_init;
     g_type_add_interface_static(type, G_TYPE_NETWORK_MONITOR, &iface);
@@ -139,7 +154,9 @@ class ScriptedBackend final : public Backend {
                                                 WebviewRequests& requests) override {
     WebviewSpec scripted = spec;
     if (!script_.empty()) scripted.scripts.push_back({script_, true});
-    return inner_->create_webview(window, scripted, requests);
+    auto webview = inner_->create_webview(window, scripted, requests);
+    print_titles();
+    return webview;
   }
   std::vector<Monitor> monitors() const override { return inner_->monitors(); }
   std::optional<Monitor> primary_monitor() const override { return inner_->primary_monitor(); }
@@ -148,6 +165,26 @@ class ScriptedBackend final : public Backend {
  private:
   std::unique_ptr<Backend> inner_;
   std::string script_;
+
+  // The web views are the toplevel windows' children.
+  static void print_titles() {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+      if (!child || !WEBKIT_IS_WEB_VIEW(child) || g_object_get_data(G_OBJECT(child), kWatched)) {
+        continue;
+      }
+      g_object_set_data(G_OBJECT(child), kWatched, child);
+      g_signal_connect(child, "notify::title", G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
+                         const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+                         std::printf("title %s\n", title ? title : "");
+                         std::fflush(stdout);
+                       }),
+                       nullptr);
+    }
+    g_list_free(windows);
+  }
+  static constexpr const char* kWatched = "tessary-test-title-watch";
 };
 
 std::string read_file(const char* path) {
