@@ -175,7 +175,8 @@ class ScriptedBackend final : public Backend {
         continue;
       }
       g_object_set_data(G_OBJECT(child), kWatched, child);
-      g_signal_connect(child, "notify::title", G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
+      g_signal_connect(child, "notify::title",
+                       G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
                          const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
                          std::printf("title %s\n", title ? title : "");
                          std::fflush(stdout);
