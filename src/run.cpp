@@ -35,8 +35,8 @@ void hand_context_to_platform([[maybe_unused]] Backend& backend,
   host::set_win32_app_info(backend,
                            {context.config.identity.identifier, context.default_window_icon});
 #elif defined(TESSARY_HAVE_GTK)
-  host::set_gtk_app_info(backend,
-                         {context.config.identity.identifier, context.default_window_icon});
+  host::set_gtk_app_info(backend, {context.config.identity.identifier, context.default_window_icon,
+                                   context.config.identity.product_name});
 #endif
 }
 

@@ -11,10 +11,12 @@
 namespace tessary::host {
 
 // What the GTK backend needs to know about the application that the window definitions do not
-// carry: the identifier names the browsing-profile folders, the icon goes on every window.
+// carry: the identifier names the browsing-profile folders, the icon goes on every window, the
+// product name heads the page shown when a load fails.
 struct GtkAppInfo {
   std::string identifier;
   std::optional<IconImage> window_icon;
+  std::string product_name;
 };
 
 // Opens the display. Throws std::runtime_error when there is none. The application info must be

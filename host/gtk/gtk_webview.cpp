@@ -8,6 +8,7 @@
 
 #include "bridge/scripts.hpp"
 #include "host/gtk/gtk_backend_impl.hpp"
+#include "host/gtk/gtk_load_error.hpp"
 #include "host/gtk/gtk_window.hpp"
 #include "host/gtk/main_thread.hpp"
 
@@ -305,6 +306,7 @@ GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
   if (d.drag_drop_enabled) attach_file_drops(view, core_);
+  attach_load_error_page(view, backend.app_info().product_name, backend.forms().local_origin);
 
   if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(gtk_window)))
     gtk_container_remove(GTK_CONTAINER(gtk_window), old);

@@ -65,7 +65,8 @@ int main() {
     return context;
   };
   parts.context_ready = [](Backend& b, const ApplicationContext& context) {
-    host::set_gtk_app_info(b, {context.config.identity.identifier, context.default_window_icon});
+    host::set_gtk_app_info(b, {context.config.identity.identifier, context.default_window_icon,
+                               context.config.identity.product_name});
   };
   const int status = start(*backend, parts, write_standard_error_line);
   std::fflush(nullptr);

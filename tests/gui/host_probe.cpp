@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   }
   const char* id = std::getenv("TESSARY_PROBE_IDENTIFIER");
   try {
-    auto backend = host::make_gtk_backend({id ? id : "io.tsy.probe", std::nullopt});
+    auto backend = host::make_gtk_backend({id ? id : "io.tsy.probe", std::nullopt, "Tessary"});
     WindowDefinition definition;
     definition.title = "Tessary";
     definition.width = 1440;
