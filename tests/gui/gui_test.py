@@ -250,7 +250,10 @@ def test_fallback(exe, soak_html, assets, calls):
         env = isolated_env(home)
         env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{port}/soak?calls={calls}"
         env["TESSARY_TEST_FRONTEND_DIR"] = assets
-        proc = subprocess.Popen([exe], env=env)
+        proc = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE, text=True)
+        errors = []
+        threading.Thread(target=lambda: [errors.append(l) or sys.stderr.write(l) for l in proc.stderr],
+                         daemon=True).start()
         try:
             window = find_window("^Tessary$", proc)
             for kind, what in (("fallback-remote", "refused"), ("fallback-local", "granted")):
@@ -264,6 +267,11 @@ def test_fallback(exe, soak_html, assets, calls):
                       f"{kind}: every one of {calls} {what} calls over window.ipc is answered "
                       f"(answered {r['answered']}, first unanswered {r['firstUnanswered']})")
                 check(r["wrong"] == [], f"{kind}: every answer is the right one (got {r['wrong']})")
+                if kind == "fallback-remote":
+                    # Both wrong-key messages were posted before the first call was answered.
+                    dropped = [l for l in errors if "wrong invoke key" in l]
+                    check(len(dropped) == 1, "a message posted past window.ipc, without the web view's "
+                          f"token, never reaches the shell ({len(dropped)} wrong-key calls seen, 1 sent through window.ipc)")
             if window:
                 close_and_wait(proc, window, "fallback soak")
         finally:
