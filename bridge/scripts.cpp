@@ -51,10 +51,12 @@ std::string render_post_message_script(std::string_view invoke_key, const Platfo
                            template_value(std::string(kFetchChannelDataCommand))}});
 }
 
-std::string web_message_script(const PlatformForms& forms) {
+std::string web_message_script(const PlatformForms& forms, std::string_view message_token) {
   // Windows and the pipe host post through window.chrome.webview; WebKitGTK through a script
   // message handler named "shellIpc", which the GTK host registers.
-  return std::string(forms.os_name == "linux" ? js::web_message_linux : js::web_message_windows);
+  if (forms.os_name != "linux") return std::string(js::web_message_windows);
+  return render_template(js::web_message_linux, {{"__TEMPLATE_message_token__",
+                                                  template_value(std::string(message_token))}});
 }
 
 std::vector<BridgeScript> assemble_bridge_scripts(const BridgeScriptInputs& in) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/backend.hpp"
 #include "base/types.hpp"
+#include "shell/backend.hpp"
 
 namespace tessary {
 class Shell;
@@ -21,8 +21,9 @@ std::string generate_invoke_key();
 // The post-message script, rendered once per process with the invoke key.
 std::string render_post_message_script(std::string_view invoke_key, const PlatformForms& forms);
 
-// The script that defines window.ipc over the host's message channel.
-std::string web_message_script(const PlatformForms& forms);
+// The script that defines window.ipc over the host's message channel. On WebKitGTK every message
+// is prefixed with `message_token` (the web view's own) and the sending document's address.
+std::string web_message_script(const PlatformForms& forms, std::string_view message_token = {});
 
 // The bridge script list of a new web view, in registration order.
 std::vector<BridgeScript> build_bridge_scripts(const Shell& shell, std::string_view window_label,

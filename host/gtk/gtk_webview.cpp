@@ -19,26 +19,11 @@ constexpr const char* kCoreKey = "tessary-webview-core";
 constexpr const char* kMessageHandler = "shellIpc";
 
 // A WebKit script message does not say which frame or document sent it, and any frame of any
-// origin can post to the handler. So the top document's handler is replaced, before any page
-// script runs, by one that prefixes each message with this web view's random token and the sending
-// document's address. Messages without the token (child frames, which never see this script)
-// are dropped, and so are those of a document that is no longer the committed one (a page
-// posting while the view navigates away from it).
-std::string sender_guard_script(const std::string& token) {
-  return "(function(){var w=window.webkit&&window.webkit.messageHandlers;"
-         "var h=w&&w." +
-         std::string(kMessageHandler) +
-         ";if(!h)return;"
-         "var send=h.postMessage,apply=Reflect.apply,loc=window.location,S=String;"
-         "Object.defineProperty(w,'" +
-         std::string(kMessageHandler) +
-         "',{value:Object.freeze({"
-         "postMessage:function(m){apply(send,h,['" +
-         token +
-         "'+loc.href+'\\n'+S(m)])}}),"
-         "writable:false,configurable:false})})();";
-}
-
+// origin can post to the handler. So the top document's window.ipc (the web message script)
+// prefixes each message with this web view's random token and the sending document's address.
+// Messages without the token (child frames, which never see that script) are dropped, and so are
+// those of a document that is no longer the committed one (a page posting while the view
+// navigates away from it).
 std::string random_token() {
   unsigned char bytes[16];
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
@@ -249,8 +234,7 @@ GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   core_->message_token = random_token();
-  add_script(manager, sender_guard_script(core_->message_token), true);
-  add_script(manager, bridge::web_message_script(backend.forms()), true);
+  add_script(manager, bridge::web_message_script(backend.forms(), core_->message_token), true);
   for (const auto& script : spec.scripts) add_script(manager, script.text, script.main_frame_only);
   g_signal_connect_data(
       manager, (std::string("script-message-received::") + kMessageHandler).c_str(),

@@ -22,7 +22,7 @@ struct WebviewCore {
   WebviewRequests* requests = nullptr;
   GtkNativeWindow* window = nullptr;
   std::string committed_uri;  // address of the document now shown in the main frame
-  std::string message_token;  // proves a script message came through the top document's guard
+  std::string message_token;  // proves a script message came through the top document's window.ipc
   bool devtools = true;
   bool zoom_keys = false;
   bool drop_files = true;

@@ -6,6 +6,9 @@
                                         web view behaviour: downloads, new windows, window.close()
   gui_test.py bridge <tessary-gui-app> <remote.html> <assets-dir>
                                         end to end in WebKit against a local stand-in server
+  gui_test.py fallback <tessary-gui-app> <fallback_soak.html> <assets-dir>
+                                        thousands of calls over window.ipc under a CSP that
+                                        blocks the ipc scheme (TESSARY_FALLBACK_CALLS, default 3000)
 
 Every run gets its own HOME and XDG folders, so the profile starts empty and is thrown away.
 """
@@ -77,6 +80,12 @@ def wait_for(predicate, timeout):
     return predicate()
 
 
+def size_becomes(window, want, timeout=20):
+    """Waits until the window's size is `want`; answers the size it has then."""
+    wait_for(lambda: geometry(window)[1] == want, timeout)
+    return geometry(window)[1]
+
+
 def close_and_wait(proc, window, what):
     request_close(window)
     try:
@@ -102,18 +111,17 @@ def test_window(exe):
             if window is None:
                 return
             check(xdotool("getwindowname", window) == "Tessary", "window name is exactly \"Tessary\"")
-            pos, size = geometry(window)
+            size = size_becomes(window, (1440, 900))
             check(size == (1440, 900), f"client area is 1440 x 900 at scale 1 (got {size})")
+            pos = geometry(window)[0]
             check(pos == (240, 90), f"window is centred on the 1920 x 1080 screen (got {pos})")
             # Something other than the user's drag, with no window manager to hold the hints.
             xdotool("windowsize", window, "500", "300")
-            time.sleep(1.0)
-            size = wait_for(lambda: (s := geometry(window)[1]) and s[0] >= 960 and s[1] >= 640 and s, 5) or geometry(window)[1]
+            size = size_becomes(window, (960, 640))
             check(size == (960, 640), f"a smaller size is held at the 960 x 640 minimum (got {size})")
             xdotool("windowsize", window, "1200", "700")
-            time.sleep(0.5)
-            size = wait_for(lambda: geometry(window)[1] == (1200, 700) and (1200, 700), 5)
-            check(size == (1200, 700), f"the window stays resizable above the minimum (got {geometry(window)[1]})")
+            size = size_becomes(window, (1200, 700))
+            check(size == (1200, 700), f"the window stays resizable above the minimum (got {size})")
             close_and_wait(proc, window, "window")
             check(os.path.isdir(os.path.join(home, "data", "io.tsy.app")),
                   "the profile folder is named by the identifier under the XDG data home")
@@ -138,7 +146,7 @@ class Reports:
         return None
 
 
-def serve(remote_html, reports):
+def serve(remote_html, reports, page_headers=()):
     page = open(remote_html, "rb").read()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -158,6 +166,8 @@ def serve(remote_html, reports):
             self.send_response(200)
             self.send_header("Content-Type", "text/html; charset=utf-8")
             self.send_header("Cache-Control", "no-store")
+            for name, value in page_headers:
+                self.send_header(name, value)
             self.end_headers()
             self.wfile.write(page)
 
@@ -229,19 +239,79 @@ def test_bridge(exe, remote_html, assets):
     server.shutdown()
 
 
+def test_fallback(exe, soak_html, assets, calls):
+    """Thousands of calls in one document over window.ipc, the only route a page has whose
+    Content-Security-Policy blocks the ipc scheme: refused calls from a remote page, then
+    granted ones from a local page."""
+    reports = Reports()
+    server = serve(soak_html, reports, [("Content-Security-Policy", "connect-src 'self'")])
+    port = server.server_address[1]
+    with tempfile.TemporaryDirectory() as home:
+        env = isolated_env(home)
+        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{port}/soak?calls={calls}"
+        env["TESSARY_TEST_FRONTEND_DIR"] = assets
+        proc = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE, text=True)
+        errors = []
+        threading.Thread(target=lambda: [errors.append(l) or sys.stderr.write(l) for l in proc.stderr],
+                         daemon=True).start()
+        try:
+            window = find_window("^Tessary$", proc)
+            for kind, what in (("fallback-remote", "refused"), ("fallback-local", "granted")):
+                started = time.time()
+                r = reports.wait(kind, timeout=600)
+                check(r is not None, f"{kind}: the soak page reports")
+                if not r:
+                    continue
+                print(f"     {kind}: {r['answered']} calls answered in {time.time() - started:.1f} s", flush=True)
+                check(r["answered"] == calls and r["firstUnanswered"] is None,
+                      f"{kind}: every one of {calls} {what} calls over window.ipc is answered "
+                      f"(answered {r['answered']}, first unanswered {r['firstUnanswered']})")
+                check(r["wrong"] == [], f"{kind}: every answer is the right one (got {r['wrong']})")
+                if kind == "fallback-remote":
+                    # Both wrong-key messages were posted before the first call was answered.
+                    dropped = [l for l in errors if "wrong invoke key" in l]
+                    check(len(dropped) == 1, "a message posted past window.ipc, without the web view's "
+                          f"token, never reaches the shell ({len(dropped)} wrong-key calls seen, 1 sent through window.ipc)")
+            if window:
+                close_and_wait(proc, window, "fallback soak")
+        finally:
+            stop(proc)
+    server.shutdown()
+
+
+# Each step waits for the one before it. The page reports before it navigates, since a navigation
+# may cancel the document's requests in flight. The download is on disk when the test server
+# answers /saved; a request that is in flight while the navigation turns into a download fails
+# in WebKit ("Load failed"), so the page asks again until it is answered.
 DOWNLOAD_PAGE = b"""<!doctype html><title>downloads</title><script>
 const report = (text) => fetch('ipc://localhost/report', { method: 'POST', body: text });
-window.open('/opened');
-report('opened:' + String(window.open('/opened-too')));
-report('dark:' + matchMedia('(prefers-color-scheme: dark)').matches);
-setTimeout(() => { report('downloading'); location.href = '/file'; }, 300);
-setTimeout(() => report('still-here:' + location.pathname).then(() => window.close()), 1500);
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+(async () => {
+  window.open('/opened');
+  await report('opened:' + String(window.open('/opened-too')));
+  await report('dark:' + matchMedia('(prefers-color-scheme: dark)').matches);
+  location.href = '/file';
+  for (;;) {
+    try {
+      if ((await fetch('/saved')).ok) break;
+    } catch (e) {
+      await pause(100);  // bounds the retries, waits for nothing
+    }
+  }
+  await report('still-here:' + location.pathname);
+  window.close();
+})();
 </script>"""
+DOWNLOAD_BODY = "saved without a prompt"
 
 
 def test_webview(probe):
     """The web view's own behaviour, behind the host probe (no shell): what WebKit gets told."""
     hits = []
+    saved = []  # the path the download must reach, once known
+
+    def download_saved():
+        return saved and os.path.exists(saved[0]) and open(saved[0]).read() == DOWNLOAD_BODY
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
@@ -249,8 +319,15 @@ def test_webview(probe):
 
         def do_GET(self):
             hits.append(self.path)
-            if self.path == "/file":
-                body = b"saved without a prompt"
+            if self.path == "/saved":
+                done = wait_for(download_saved, 60)
+                try:
+                    self.send_response(200 if done else 504)
+                    self.end_headers()
+                except OSError:
+                    pass  # the page's request was cancelled meanwhile
+            elif self.path == "/file":
+                body = DOWNLOAD_BODY.encode()
                 self.send_response(200)
                 self.send_header("Content-Type", "application/octet-stream")
                 self.send_header("Content-Disposition", 'attachment; filename="../../escape/report.txt"')
@@ -270,6 +347,7 @@ def test_webview(probe):
         os.makedirs(downloads)
         with open(os.path.join(downloads, "report.txt"), "w") as existing:
             existing.write("older file")
+        saved.append(os.path.join(downloads, "report (1).txt"))
         env = isolated_env(home)
         env["TESSARY_PROBE_THEME"] = "dark"
         proc = subprocess.Popen([probe, f"http://127.0.0.1:{server.server_address[1]}/"],
@@ -284,13 +362,11 @@ def test_webview(probe):
                     seen.append(lines.get(timeout=1))
                 except queue.Empty:
                     pass
-            saved = os.path.join(downloads, "report (1).txt")
-            wait_for(lambda: os.path.exists(saved) and open(saved).read() == "saved without a prompt", 30)
             check("report dark:true" in seen, "a window forced dark gives its pages prefers-color-scheme: dark")
             check("report opened:null" in seen, "window.open answers null and opens nothing")
             check(not any(p.startswith("/opened") for p in hits), "new-window requests load nothing")
             check("report still-here:/" in seen, "the page stays where it was after a download")
-            check(os.path.exists(saved) and open(saved).read() == "saved without a prompt",
+            check(download_saved(),
                   "a download is saved in the download folder under its suggested name, beside an existing file")
             check(open(os.path.join(downloads, "report.txt")).read() == "older file", "an existing file is not replaced")
             check(not os.path.exists(os.path.join(home, "escape")), "a suggested name cannot leave the download folder")
@@ -305,7 +381,7 @@ def test_webview(probe):
 
 
 def check_local(r, where):
-    check(r.get("guarded") is True, f"{where}: the page's message handler is the shell's sender guard")
+    check(r.get("tokenHidden") is True, f"{where}: window.ipc's source text does not carry the web view's token")
     check(r.get("title") == {"ok": "Tessary"}, f"{where}: window title (got {r.get('title')})")
     check(r.get("name") == {"ok": "Tessary"}, f"{where}: app name (got {r.get('name')})")
     check(r.get("version") == {"ok": "0.1.0"}, f"{where}: app version (got {r.get('version')})")
@@ -318,11 +394,6 @@ def check_local(r, where):
     check(event.get("event") == "gui-test" and event.get("payload") == {"n": 7},
           f"{where}: an emitted event reaches the listener (got {event})")
     check(r.get("bigDirect") == 200005, f"{where}: a large reply over the ipc scheme (got {r.get('bigDirect')})")
-    if where != "local page":
-        # Known open issue: after a reload a small reply on the message channel is now and then
-        # not seen by the page (about one run in ten on a loaded machine); the first document
-        # covers that route until it is found.
-        return
     check(r.get("bigChannel") == 200006, f"{where}: a large reply through channel fetch (got {r.get('bigChannel')})")
     check(r.get("afterFallbackTitle") == {"ok": "Tessary"},
           f"{where}: calls keep working on the message channel (got {r.get('afterFallbackTitle')})")
@@ -334,6 +405,8 @@ def main():
         test_window(sys.argv[2])
     elif mode == "webview":
         test_webview(sys.argv[2])
+    elif mode == "fallback":
+        test_fallback(sys.argv[2], sys.argv[3], sys.argv[4], int(os.environ.get("TESSARY_FALLBACK_CALLS", "3000")))
     elif mode == "bridge":
         test_bridge(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
