@@ -424,7 +424,8 @@ export class ForwardingDriver {
   constructor({ verbose = false, log = (line) => process.stderr.write(`${line}\n`) } = {}) {
     this.verbose = verbose;
     this.log = log;
-    this.webviews = new Map(); // runtime id -> ForwardedWebview
+    this.webviews = new Map(); // runtime id -> ForwardedWebview, while open
+    this.created = []; // every web view, closed ones too
     this.applied = [];
     this.notes = [];
     this.hello = null;
@@ -526,6 +527,7 @@ export class ForwardingDriver {
       case 'create': {
         const view = new ForwardedWebview(this, message);
         this.webviews.set(view.id, view);
+        this.created.push(view);
         break;
       }
       case 'response':
@@ -554,6 +556,10 @@ export class ForwardingDriver {
     const waiters = this.labelWaiters.get(view.label);
     this.labelWaiters.delete(view.label);
     for (const wait of waiters ?? []) wait.resolve(view);
+  }
+
+  allWebviews() {
+    return this.created;
   }
 
   closedWebview(view) {
