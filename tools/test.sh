@@ -21,6 +21,8 @@ bash "$root/tools/sanitize.sh"
 FUZZ_TIME="${FUZZ_TIME:-10}" bash "$root/tools/fuzz-smoke.sh"
 # The Windows host, cross-built with mingw-w64 and run under Wine + Xvfb (build-win32).
 bash "$root/tests/windows/run.sh"
+# The page suites of tests/browser on tessary.exe, its pages in Chromium (build-win32-hosted, build-win32-local).
+bash "$root/tests/windows/page-suites.sh"
 
 cd "$build"
 ctest --output-on-failure -j "$jobs"

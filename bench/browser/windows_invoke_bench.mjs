@@ -1,7 +1,7 @@
 // Invoke round trips from a local page of tessary.exe (under Wine, with the forwarding runtime),
 // next to plain fetches of a URL that the same page routes, and their ratio. Prints figures;
 // asserts nothing.
-//   TESSARY_WIN_LOCAL_EXE=build-win32/page-suites/local/tessary.exe \
+//   TESSARY_WIN_LOCAL_EXE=build-win32-local/tessary.exe \
 //     node bench/browser/windows_invoke_bench.mjs
 // Both sides pay the same routing through the driver; the invoke side also pays the forwarding
 // connection, Wine, the runtime library and the shell.

@@ -196,7 +196,7 @@ describe('a close request', () => {
     const shell = await Shell.start({ url: LOCAL_URL });
     try {
       const main = await shell.webview('main');
-      await listen(main, 'shell://close-requested', { kind: 'Window', label: 'main' }, 'window');
+      const id = await listen(main, 'shell://close-requested', { kind: 'Window', label: 'main' }, 'window');
       await shell.requestClose('main');
       const [envelope] = await heardWhen(main, (h) => h.length >= 1, 'close-requested');
       assert.equal(envelope.event, 'shell://close-requested');
@@ -206,6 +206,13 @@ describe('a close request', () => {
       assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
       if (HOST === 'pipe') assert.ok((await shell.windows()).windows.main, 'the window stays open');
       assert.equal(shell.exitStatus, null);
+
+      // Without the listener the next request closes the window, and the shell ends with 0.
+      assert.deepEqual(await invoke(main, 'plugin:event|unlisten', { event: 'shell://close-requested', eventId: id }), {
+        ok: null,
+      });
+      await shell.requestClose('main');
+      assert.equal((await shell.exited.promise).code, 0);
     } finally {
       await shell.stop();
     }

@@ -1,7 +1,7 @@
 // The Chromium side of the forwarding web view runtime: tessary.exe, under Wine, loads a runtime
 // library that forwards every web view call over one loopback TCP connection (JSON lines); this
 // driver listens, opens one Chromium page per controller and makes the page behave as the runtime
-// is asked to. The line protocol is described in tests/windows/README.md.
+// is asked to. The line protocol is described in tests/browser/README.md.
 import { once } from 'node:events';
 import net from 'node:net';
 import readline from 'node:readline';

@@ -26,7 +26,7 @@ function deferred() {
 
 function executableFor(kind) {
   const variable = kind === 'local' ? 'TESSARY_WIN_LOCAL_EXE' : 'TESSARY_WIN_HOSTED_EXE';
-  const candidates = [process.env[variable], path.join(root, `build-win32/page-suites/${kind}/tessary.exe`)].filter(
+  const candidates = [process.env[variable], path.join(root, `build-win32-${kind}/tessary.exe`)].filter(
     Boolean,
   );
   const found = candidates.find((p) => fs.existsSync(p));

@@ -2,7 +2,7 @@
 # The page suites of tests/browser on tessary.exe: the program runs under Wine + Xvfb with the
 # forwarding web view runtime (tests/windows/run-in-chromium.sh), its pages in Debian's Chromium.
 #   tests/windows/page-suites.sh [test files...]     (default: every *.test.mjs but the soaks)
-# Builds two variants of the program next to the main Windows build (build-win32/page-suites/):
+# Builds two variants of the program next to the main Windows build (build-win32-<variant>/):
 #   hosted/tessary.exe  start address http://127.0.0.1:$TESSARY_HOSTED_PORT/, the hosted stand-in
 #                       that the suites serve there (tests/browser/hosted.mjs)
 #   local/tessary.exe   start address http://shell.localhost/, the local page in window "main"
@@ -10,7 +10,9 @@
 # the libraries the variants reuse). TESSARY_WIN_SKIP_BUILD=1 runs the variants already built.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-suites="$root/build-win32/page-suites"
+# Next to build-win32 (same folder depth), so that the compiler cache serves the variants from
+# the main build: only the context differs.
+suites="$root/build-win32-"
 export TESSARY_HOSTED_PORT="${TESSARY_HOSTED_PORT:-47831}"
 started=$SECONDS
 
@@ -20,12 +22,12 @@ if [[ "${TESSARY_WIN_SKIP_BUILD:-0}" != 1 ]]; then
       hosted) url="http://127.0.0.1:$TESSARY_HOSTED_PORT/" ;;
       local) url="http://shell.localhost/" ;;
     esac
-    TESSARY_WIN_BUILD="$suites/$variant" TESSARY_WIN_PROGRAM_ONLY=1 \
+    TESSARY_WIN_BUILD="$suites$variant" TESSARY_WIN_PROGRAM_ONLY=1 \
       TESSARY_WIN_CMAKE_ARGS="-DTESSARY_START_URL=$url" bash "$root/tools/build-windows.sh"
   done
 fi
-export TESSARY_WIN_HOSTED_EXE="$suites/hosted/tessary.exe"
-export TESSARY_WIN_LOCAL_EXE="$suites/local/tessary.exe"
+export TESSARY_WIN_HOSTED_EXE="${suites}hosted/tessary.exe"
+export TESSARY_WIN_LOCAL_EXE="${suites}local/tessary.exe"
 
 cd "$root/tests/browser"
 if [[ ! -d node_modules/playwright-core ]]; then
