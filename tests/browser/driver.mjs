@@ -382,20 +382,25 @@ export class Shell {
 }
 
 // Calls __SHELL_INTERNALS__.invoke in the page and reports how it settled, so a refusal can be
-// compared as data: { ok: value } or { error: value }.
-export async function invoke(view, cmd, payload, options) {
+// compared as data: { ok: value } or { error: value }; a call still unanswered after `wait` ms
+// gives { pending: cmd }.
+export async function invoke(view, cmd, payload, options, wait = 30000) {
   return view.page.evaluate(
-    async ([c, p, o, hasPayload]) => {
+    async ([c, p, o, hasPayload, ms]) => {
+      let timer;
       try {
-        const result = hasPayload
-          ? await window.__SHELL_INTERNALS__.invoke(c, p, o)
-          : await window.__SHELL_INTERNALS__.invoke(c);
+        const call = hasPayload ? window.__SHELL_INTERNALS__.invoke(c, p, o) : window.__SHELL_INTERNALS__.invoke(c);
+        const unanswered = {};
+        const result = await Promise.race([call, new Promise((r) => (timer = setTimeout(() => r(unanswered), ms)))]);
+        if (result === unanswered) return { pending: c };
         return { ok: result instanceof ArrayBuffer ? { bytes: [...new Uint8Array(result)] } : result };
       } catch (error) {
         return { error: error instanceof Error ? `Error: ${error.message}` : error };
+      } finally {
+        clearTimeout(timer);
       }
     },
-    [cmd, payload, options, payload !== undefined],
+    [cmd, payload, options, payload !== undefined, wait],
   );
 }
 

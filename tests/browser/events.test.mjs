@@ -250,7 +250,10 @@ describe('a second window opened by the page', () => {
     });
     assert.deepEqual(opened, { ok: null });
     const second = await shell.webview('second');
-    const [created] = await heardWhen(main, (h) => h.some((e) => e.tag === 'created'), 'window-created');
+    // A real desktop also reports the new window's first size to the Any listener.
+    const created = (await heardWhen(main, (h) => h.some((e) => e.tag === 'created'), 'window-created')).find(
+      (e) => e.tag === 'created',
+    );
     assert.deepEqual(created.payload, { label: 'second' });
 
     assert.deepEqual(

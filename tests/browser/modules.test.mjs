@@ -1,7 +1,7 @@
 // Built-in commands as a local page in the main window meets them.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, callsOf, invoke, onlyOn } from './driver.mjs';
+import { HOST, LOCAL_URL, Shell, callsOf, invoke, onlyOn } from './driver.mjs';
 
 describe('built-in commands from a local page', () => {
   let shell;
@@ -43,7 +43,9 @@ describe('built-in commands from a local page', () => {
     const cases = [
       ['plugin:app|name', 'Tessary'],
       ['plugin:app|version', '0.1.0'],
-      ['plugin:app|identifier', 'io.tsy.app'],
+      // The identifier is the start address's host reversed; the Windows host's local build
+      // starts at http://shell.localhost/.
+      ['plugin:app|identifier', HOST === 'windows' ? 'localhost.shell' : 'io.tsy.app'],
       ['plugin:app|bundle_type', 'nsis'],
       ['plugin:app|supports_multiple_windows', true],
     ];

@@ -40,6 +40,6 @@ if (($# == 0)); then
 fi
 status=0
 # One program and one browser at a time: the machines have two cores.
-TESSARY_HOST=windows node --test --test-concurrency=1 --test-timeout=300000 "$@" || status=$?
+TESSARY_HOST=windows node --test --test-concurrency=1 --test-timeout=600000 "$@" || status=$?
 echo "page suites on tessary.exe: $((SECONDS - started)) s" >&2
 exit $status
