@@ -380,8 +380,13 @@ export class ForwardedWebview {
     const answer = await this.driver
       .ask({ type: 'new-window', webview: this.id, url, userInitiated: true })
       .catch(() => ({ handled: true }));
-    (this.newWindows ??= []).push({ url, handled: !!answer.handled });
-    if (!answer.handled) {
+    (this.newWindows ??= []).push({ url, handled: !!answer.handled, target: answer.target });
+    const target = answer.target && this.driver.webviews.get(answer.target);
+    if (target) {
+      // The host supplied a web view of its own for the new window: it shows the URL.
+      await target.ready;
+      await target.page.goto(url).catch(() => {});
+    } else if (!answer.handled) {
       const page = await this.page.context().newPage();
       await page.goto(url).catch(() => {});
     }

@@ -191,6 +191,7 @@ describe('the switch to the message channel', () => {
   });
 
   test('a reload starts again on the primary route', async () => {
+    main.failPrimary = false; // also when the check before ended early
     await main.page.reload();
     assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
     assert.equal(callsOf(main, 'plugin:window|title').at(-1).response.status, 200);
