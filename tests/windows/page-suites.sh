@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page suites of tests/browser on tessary.exe: the program runs under Wine + Xvfb with the
 # forwarding web view runtime (tests/windows/run-in-chromium.sh), its pages in Debian's Chromium.
-#   tests/windows/page-suites.sh [test files...]     (default: every *.test.mjs but the soaks)
+#   tests/windows/page-suites.sh [test files...]     (default: every *.test.mjs but soak.test.mjs)
 # Builds two variants of the program next to the main Windows build (build-win32-<variant>/):
 #   hosted/tessary.exe  start address http://127.0.0.1:$TESSARY_HOSTED_PORT/, the hosted stand-in
 #                       that the suites serve there (tests/browser/hosted.mjs)
@@ -34,8 +34,8 @@ if [[ ! -d node_modules/playwright-core ]]; then
   npm ci --no-audit --no-fund >&2
 fi
 if (($# == 0)); then
-  # The soaks measure the pipe host under load; through Wine they would only measure Wine.
-  mapfile -t files < <(ls -1 *.test.mjs | grep -v soak)
+  # The load soak sizes the pipe host under load; through Wine it would only measure Wine.
+  mapfile -t files < <(ls -1 *.test.mjs | grep -vx soak.test.mjs)
   set -- "${files[@]}"
 fi
 status=0
