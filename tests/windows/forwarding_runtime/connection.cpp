@@ -129,18 +129,21 @@ void disconnected() {
 DWORD WINAPI reader(void*) {
   SOCKET socket = state().socket;
   std::string buffer;
+  std::size_t scanned = 0;  // no line break before this offset: long lines are searched once
   char chunk[65536];
   while (true) {
     const int got = recv(socket, chunk, sizeof chunk, 0);
     if (got <= 0) break;
     buffer.append(chunk, static_cast<std::size_t>(got));
     std::size_t start = 0;
-    for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t end; (end = buffer.find('\n', scanned)) != std::string::npos;
+         start = scanned = end + 1) {
       Json message = Json::parse(buffer.begin() + static_cast<std::ptrdiff_t>(start),
                                  buffer.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
       if (message.is_object()) deliver(message);
     }
     buffer.erase(0, start);
+    scanned = buffer.size();
     if (buffer.size() > kMaxLine) break;
   }
   closesocket(socket);

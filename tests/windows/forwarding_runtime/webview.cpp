@@ -520,7 +520,6 @@ void Webview::on_message(const Json& message) {
   const std::string type = message.value("type", "");
   ICoreWebView2* self = this;
   const Json id = id_member(message);
-  const std::string page = setup_.id;
 
   if (type == "request") {
     HeaderList headers;
@@ -580,7 +579,7 @@ void Webview::on_message(const Json& message) {
   } else if (type == "new-window") {
     auto* args = new NewWindowArgs(
         text_member(message, "url"), bool_member(message, "userInitiated"),
-        [id, page](NewWindowArgs& done) {
+        [id](NewWindowArgs& done) {
           Json answer = {{"type", "new-window"}, {"id", id}, {"handled", done.handled()}};
           if (ICoreWebView2* target = done.new_window()) {
             // The host may hand back one of this runtime's web views to show the new page in.
