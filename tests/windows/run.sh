@@ -367,5 +367,20 @@ else
     test "$driver_status" = 0
 fi
 
+# --- The forwarding runtime's own promises ------------------------------------------------------
+# Threading (completions and events on the creating thread, never inside a call), held requests
+# (answered now, after a deferral, left to the network), scripts, messages, ExecuteScript.
+if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]]; then
+  echo "skip forwarding runtime check: node or tests/browser/node_modules missing"
+else
+  TESSARY_RUN_TIMEOUT=240 TESSARY_FORWARD_LOG="$artifacts/forwarding-check-driver.log" \
+    TESSARY_FORWARDING_RUNTIME="$out/forwarding/EmbeddedBrowserWebView.dll" \
+    bash "$root/tests/windows/run-in-chromium.sh" "$out/forwarding/tessary-forwarding-check.exe" \
+    > "$artifacts/forwarding-check.out" 2> "$artifacts/forwarding-check.err"
+  forwarding_status=$?
+  tr -d '\r' < "$artifacts/forwarding-check.out" | sed 's/^/  /'
+  check "forwarding runtime: its own checks pass" test $forwarding_status = 0
+fi
+
 echo "$passed passed, $failed failed"
 ((failed == 0))
