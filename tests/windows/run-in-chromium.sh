@@ -63,6 +63,8 @@ cleanup() {
   rm -rf "$prefix"
 }
 trap cleanup EXIT
+trap "exit 143" TERM
+trap "exit 130" INT
 # The system folders (hundreds of megabytes of libraries that Wine only reads) are hard links
 # into the base, the rest is copied: a fresh prefix in well under a second.
 copy_prefix() {
