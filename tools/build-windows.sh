@@ -3,6 +3,7 @@
 #   build-win32/tessary.exe                 stripped, static, GUI subsystem
 #   build-win32/tessary-win32-check.exe     the Windows backend driven by a stand-in shell
 #   build-win32/tests/*.exe                 Windows-side unit tests, run under Wine
+#   build-win32/forwarding/                 the forwarding web view runtime and its check
 # Libraries that must be compiled for Windows are built here from Debian's source packages
 # (fetched with apt-get source into a private apt state, nothing on the system changes);
 # header-only libraries are reused from the installed Debian packages.
@@ -134,9 +135,8 @@ if [[ "$program_only" != 1 ]]; then
   mkdir -p "$out/tests" "$out/forwarding"
   cp "$out/check/tessary-win32-check.exe" "$out/"
   cp "$out/check"/tessary_win_*_tests.exe "$out/check/EmbeddedBrowserWebView.dll" "$out/tests/"
-  if [[ -f "$out/check/forwarding/EmbeddedBrowserWebView.dll" ]]; then
-    cp "$out/check/forwarding/EmbeddedBrowserWebView.dll" "$out/forwarding/"
-  fi
+  cp "$out/check/forwarding/EmbeddedBrowserWebView.dll" "$out/check/tessary-forwarding-check.exe" \
+    "$out/forwarding/"
   "$host-strip" "$out/tessary-win32-check.exe"
 fi
 

@@ -11,6 +11,10 @@
 # program still runs, the program is stopped and the status is 125.
 # TESSARY_FORWARDING_RUNTIME: the runtime library (default build-win32/forwarding/...).
 # TESSARY_RUN_TIMEOUT: seconds before the program is stopped (default 600; status 124).
+# TESSARY_RUN_PREFIX: the fresh prefix's folder (default a new temporary one; removed at the end).
+# While the program runs, <prefix>/display holds the virtual display's name, so another process
+# can act in the same session, e.g.
+#   DISPLAY=$(cat "$p/display") WINEPREFIX="$p" wine taskkill /im tessary.exe
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 if [[ $# -lt 1 || ! -f "$1" ]]; then
@@ -45,7 +49,13 @@ runtime_dir='drive_c/forwardingrt/143.0.3650.58'
 ) 9> "$build/.wineprefix-forwarding-base.lock"
 
 # --- A fresh copy for this run ------------------------------------------------------------------
-prefix="$(mktemp -d "${TMPDIR:-/tmp}/tessary-forwarding.XXXXXX")"
+if [[ -n "${TESSARY_RUN_PREFIX:-}" ]]; then
+  prefix="$TESSARY_RUN_PREFIX"
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+else
+  prefix="$(mktemp -d "${TMPDIR:-/tmp}/tessary-forwarding.XXXXXX")"
+fi
 driver_pid=""
 cleanup() {
   if [[ -n "$driver_pid" ]] && kill -0 "$driver_pid" 2> /dev/null; then kill "$driver_pid"; fi
@@ -53,7 +63,27 @@ cleanup() {
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-cp -a "$base/." "$prefix/"
+trap "exit 143" TERM
+trap "exit 130" INT
+# The system folders (hundreds of megabytes of libraries that Wine only reads) are hard links
+# into the base, the rest is copied: a fresh prefix in well under a second.
+copy_prefix() {
+  local item
+  mkdir -p "$prefix/drive_c/windows"
+  for item in "$base"/* "$base"/.[!.]*; do
+    [[ -e "$item" && "$(basename "$item")" != drive_c ]] && cp -a "$item" "$prefix/"
+  done
+  for item in "$base/drive_c"/*; do
+    [[ "$(basename "$item")" != windows ]] && cp -a "$item" "$prefix/drive_c/"
+  done
+  for item in "$base/drive_c/windows"/*; do
+    case "$(basename "$item")" in
+      system32 | syswow64 | winsxs) cp -al "$item" "$prefix/drive_c/windows/" ;;
+      *) cp -a "$item" "$prefix/drive_c/windows/" ;;
+    esac
+  done
+}
+copy_prefix 2> /dev/null || { rm -rf "$prefix"/* "$prefix"/.[!.]*; cp -a "$base/." "$prefix/"; }
 mkdir -p "$prefix/$runtime_dir/EBWebView/x64"
 cp "$runtime_dll" "$prefix/$runtime_dir/EBWebView/x64/EmbeddedBrowserWebView.dll"
 
@@ -83,6 +113,7 @@ fi
 # --- The program, in a virtual display -----------------------------------------------------------
 export WINEPREFIX="$prefix" exe timeout_s driver_pid
 xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
+  echo "$DISPLAY" > "$WINEPREFIX/display"
   wine "$exe" &
   wine_pid=$!
   started=$SECONDS

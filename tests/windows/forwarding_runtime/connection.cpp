@@ -2,8 +2,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // Winsock first.
-#include "tests/windows/forwarding_runtime/connection.hpp"
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
 
 namespace tessary::testing::forwarding {
@@ -58,7 +57,8 @@ void close_window(const Json& message) {
     if (auto it = state().windows.find(id->get<std::string>()); it != state().windows.end())
       window = it->second;
   }
-  if (const auto it = message.find("window"); !IsWindow(window) && it != message.end() && it->is_string()) {
+  if (const auto it = message.find("window");
+      !IsWindow(window) && it != message.end() && it->is_string()) {
     const auto value = std::strtoull(it->get<std::string>().c_str(), nullptr, 16);
     window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
   }
@@ -129,19 +129,21 @@ void disconnected() {
 DWORD WINAPI reader(void*) {
   SOCKET socket = state().socket;
   std::string buffer;
+  std::size_t scanned = 0;  // no line break before this offset: long lines are searched once
   char chunk[65536];
   while (true) {
     const int got = recv(socket, chunk, sizeof chunk, 0);
     if (got <= 0) break;
     buffer.append(chunk, static_cast<std::size_t>(got));
     std::size_t start = 0;
-    for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t end; (end = buffer.find('\n', scanned)) != std::string::npos;
+         start = scanned = end + 1) {
       Json message = Json::parse(buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                                 buffer.begin() + static_cast<std::ptrdiff_t>(end), nullptr,
-                                 false);
+                                 buffer.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
       if (message.is_object()) deliver(message);
     }
     buffer.erase(0, start);
+    scanned = buffer.size();
     if (buffer.size() > kMaxLine) break;
   }
   closesocket(socket);
@@ -179,8 +181,8 @@ bool connect_driver(std::string& error) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (socket == INVALID_SOCKET ||
       ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    s.error = "cannot connect to the driver at 127.0.0.1:" + std::to_string(port) +
-              " (error " + std::to_string(WSAGetLastError()) + ")";
+    s.error = "cannot connect to the driver at 127.0.0.1:" + std::to_string(port) + " (error " +
+              std::to_string(WSAGetLastError()) + ")";
     if (socket != INVALID_SOCKET) closesocket(socket);
     error = s.error;
     return false;

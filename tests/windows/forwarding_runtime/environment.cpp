@@ -126,9 +126,9 @@ class Environment final
                              parse_header_block(headers ? headers : L""));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(
-      LPCWSTR uri, LPCWSTR method, IStream* content, LPCWSTR headers,
-      ICoreWebView2WebResourceRequest** request) override {
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceRequest(LPCWSTR uri, LPCWSTR method, IStream* content, LPCWSTR headers,
+                           ICoreWebView2WebResourceRequest** request) override {
     if (!request || !uri || !method) return E_INVALIDARG;
     std::string body;
     if (content) body = read_stream(content);
@@ -207,9 +207,9 @@ Json options_record(IUnknown* options, PCWSTR folder) {
   Json record = {{"type", "environment"}, {"userDataFolder", narrow(folder)}};
   wchar_t module[MAX_PATH] = {};
   HMODULE self = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&options_record), &self);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&options_record), &self);
   if (GetModuleFileNameW(self, module, MAX_PATH) > 0) {
     std::wstring path = module;
     record["browserExecutableFolder"] = narrow(path.substr(0, path.find_last_of(L"\\/")).c_str());
@@ -227,15 +227,18 @@ Json options_record(IUnknown* options, PCWSTR folder) {
     text("arguments", [&](auto* v) { return base->get_AdditionalBrowserArguments(v); });
     text("language", [&](auto* v) { return base->get_Language(v); });
     text("targetVersion", [&](auto* v) { return base->get_TargetCompatibleBrowserVersion(v); });
-    flag("allowSingleSignOn", [&](auto* v) { return base->get_AllowSingleSignOnUsingOSPrimaryAccount(v); });
+    flag("allowSingleSignOn",
+         [&](auto* v) { return base->get_AllowSingleSignOnUsingOSPrimaryAccount(v); });
     base->Release();
   }
   if (auto* two = query<ICoreWebView2EnvironmentOptions2>(options)) {
-    flag("exclusiveUserDataFolderAccess", [&](auto* v) { return two->get_ExclusiveUserDataFolderAccess(v); });
+    flag("exclusiveUserDataFolderAccess",
+         [&](auto* v) { return two->get_ExclusiveUserDataFolderAccess(v); });
     two->Release();
   }
   if (auto* three = query<ICoreWebView2EnvironmentOptions3>(options)) {
-    flag("customCrashReporting", [&](auto* v) { return three->get_IsCustomCrashReportingEnabled(v); });
+    flag("customCrashReporting",
+         [&](auto* v) { return three->get_IsCustomCrashReportingEnabled(v); });
     three->Release();
   }
   if (auto* five = query<ICoreWebView2EnvironmentOptions5>(options)) {
@@ -248,7 +251,8 @@ Json options_record(IUnknown* options, PCWSTR folder) {
   }
   if (auto* eight = query<ICoreWebView2EnvironmentOptions8>(options)) {
     COREWEBVIEW2_SCROLLBAR_STYLE style{};
-    if (SUCCEEDED(eight->get_ScrollBarStyle(&style))) record["scrollBarStyle"] = static_cast<int>(style);
+    if (SUCCEEDED(eight->get_ScrollBarStyle(&style)))
+      record["scrollBarStyle"] = static_cast<int>(style);
     eight->Release();
   }
   return record;

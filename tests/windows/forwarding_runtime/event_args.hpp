@@ -44,7 +44,8 @@ class Answer {
 class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgsStub,
                                         ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  MessageArgs(std::wstring source, std::wstring text) : source_(std::move(source)), text_(std::move(text)) {}
+  MessageArgs(std::wstring source, std::wstring text)
+      : source_(std::move(source)), text_(std::move(text)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override;
@@ -81,8 +82,7 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
                                           ICoreWebView2NewWindowRequestedEventArgs>,
                             public Answer {
  public:
-  NewWindowArgs(std::wstring uri, bool user_initiated,
-                std::function<void(NewWindowArgs&)> answer);
+  NewWindowArgs(std::wstring uri, bool user_initiated, std::function<void(NewWindowArgs&)> answer);
   ~NewWindowArgs() override;
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) override;

@@ -13,17 +13,17 @@ namespace tessary::testing::forwarding {
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 struct NavigationCompletedArgsAbi : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) = 0;           // 3
-  virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* value) = 0;       // 4
-  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) = 0;      // 5
-  virtual HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* value) = 0;       // 6 (second version)
+  virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) = 0;       // 3
+  virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* value) = 0;   // 4
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* value) = 0;   // 6 (second version)
 };
 struct ContentLoadingArgsAbi : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) = 0;         // 3
-  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) = 0;      // 4
+  virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) = 0;     // 3
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) = 0;  // 4
 };
 struct SourceChangedArgsAbi : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* value) = 0;       // 3
+  virtual HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* value) = 0;  // 3
 };
 
 // Invoke(ICoreWebView2* sender, Args* args) at slot 3.

@@ -151,8 +151,7 @@ HRESULT ResponseHeaders::Contains(LPCWSTR name, BOOL* has) {
 HRESULT ResponseHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
   return header_value(*headers_, name, value);
 }
-HRESULT ResponseHeaders::GetHeaders(LPCWSTR name,
-                                    ICoreWebView2HttpHeadersCollectionIterator** it) {
+HRESULT ResponseHeaders::GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** it) {
   if (!it) return E_POINTER;
   *it = new HeaderIterator(named(*headers_, name));
   return S_OK;

@@ -78,7 +78,7 @@ Json response_line(const Json& id, ICoreWebView2WebResourceResponse* response) {
     body = read_stream(content);
     content->Release();
   }
-  Json line = {{"type", "response"}, {"id", id},           {"status", status},
+  Json line = {{"type", "response"},       {"id", id},           {"status", status},
                {"reason", narrow(reason)}, {"headers", headers}, {"body", base64_encode(body)}};
   CoTaskMemFree(reason);
   return line;
@@ -228,8 +228,8 @@ HRESULT Settings::put_UserAgent(LPCWSTR value) {
 HRESULT Settings::get_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS* value) {
   if (!value) return E_POINTER;
   const auto it = values_.find("HiddenPdfToolbarItems");
-  *value = static_cast<COREWEBVIEW2_PDF_TOOLBAR_ITEMS>(
-      it != values_.end() ? it->second.get<int>() : 0);
+  *value =
+      static_cast<COREWEBVIEW2_PDF_TOOLBAR_ITEMS>(it != values_.end() ? it->second.get<int>() : 0);
   return S_OK;
 }
 HRESULT Settings::put_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS value) {
@@ -298,9 +298,9 @@ Json Webview::id_of(ICoreWebView2* webview) {
 Webview::Webview(const PageSetup& setup)
     : setup_(setup),
       settings_(new Settings(setup.id)),
-      profile_(new Profile(setup.id, setup.profile_name.value_or(L"Default"), setup.in_private,
-                           setup.user_data_folder + L"\\EBWebView\\" +
-                               setup.profile_name.value_or(L"Default"))) {
+      profile_(new Profile(
+          setup.id, setup.profile_name.value_or(L"Default"), setup.in_private,
+          setup.user_data_folder + L"\\EBWebView\\" + setup.profile_name.value_or(L"Default"))) {
   held(setup_.environment);
   std::lock_guard lock(live_mutex());
   live()[static_cast<ICoreWebView2*>(this)] = setup_.id;
@@ -378,7 +378,8 @@ HRESULT Webview::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
   if (!id) return E_INVALIDARG;
   return send_page({{"type", "remove-script"}, {"scriptId", narrow(id)}});
 }
-HRESULT Webview::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+HRESULT Webview::ExecuteScript(LPCWSTR script,
+                               ICoreWebView2ExecuteScriptCompletedHandler* handler) {
   if (!script) return E_INVALIDARG;
   if (closed_) return kClosed;
   const long long id = next_id();
@@ -456,7 +457,8 @@ HRESULT Webview::AddWebResourceRequestedFilter(LPCWSTR uri,
       context > COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER) {
     return E_INVALIDARG;
   }
-  return send_page({{"type", "filter"}, {"uri", narrow(uri)}, {"context", static_cast<int>(context)}});
+  return send_page(
+      {{"type", "filter"}, {"uri", narrow(uri)}, {"context", static_cast<int>(context)}});
 }
 HRESULT Webview::RemoveWebResourceRequestedFilter(LPCWSTR uri,
                                                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
@@ -518,7 +520,6 @@ void Webview::on_message(const Json& message) {
   const std::string type = message.value("type", "");
   ICoreWebView2* self = this;
   const Json id = id_member(message);
-  const std::string page = setup_.id;
 
   if (type == "request") {
     HeaderList headers;
@@ -530,19 +531,17 @@ void Webview::on_message(const Json& message) {
         }
       }
     }
-    const std::string body =
-        message.contains("body") && message["body"].is_string()
-            ? base64_decode(message["body"].get<std::string>())
-            : std::string();
+    const std::string body = message.contains("body") && message["body"].is_string()
+                                 ? base64_decode(message["body"].get<std::string>())
+                                 : std::string();
     auto* request = new Request(text_member(message, "url"), text_member(message, "method"), body,
                                 std::move(headers));
     const auto context = static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(
         number_member<int>(message, "context", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER));
-    auto* args = new ResourceArgs(request, context,
-                                  [id](ICoreWebView2WebResourceResponse* response) {
-                                    send(response ? response_line(id, response)
-                                                  : Json{{"type", "continue"}, {"id", id}});
-                                  });
+    auto* args =
+        new ResourceArgs(request, context, [id](ICoreWebView2WebResourceResponse* response) {
+          send(response ? response_line(id, response) : Json{{"type", "continue"}, {"id", id}});
+        });
     resource_.raise(self, static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args));
     args->handlers_returned();
     args->Release();
@@ -551,10 +550,9 @@ void Webview::on_message(const Json& message) {
     message_.raise(self, static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
     args->Release();
   } else if (type == "navigation-starting") {
-    auto* args = new NavigationArgs(text_member(message, "url"),
-                                    number_member<UINT64>(message, "navigationId"),
-                                    bool_member(message, "userInitiated"),
-                                    bool_member(message, "redirect"));
+    auto* args = new NavigationArgs(
+        text_member(message, "url"), number_member<UINT64>(message, "navigationId"),
+        bool_member(message, "userInitiated"), bool_member(message, "redirect"));
     navigation_.raise(self, static_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
     send({{"type", "navigation"}, {"id", id}, {"cancel", args->cancel()}});
     args->Release();
@@ -581,7 +579,7 @@ void Webview::on_message(const Json& message) {
   } else if (type == "new-window") {
     auto* args = new NewWindowArgs(
         text_member(message, "url"), bool_member(message, "userInitiated"),
-        [id, page](NewWindowArgs& done) {
+        [id](NewWindowArgs& done) {
           Json answer = {{"type", "new-window"}, {"id", id}, {"handled", done.handled()}};
           if (ICoreWebView2* target = done.new_window()) {
             // The host may hand back one of this runtime's web views to show the new page in.
@@ -594,9 +592,9 @@ void Webview::on_message(const Json& message) {
     args->Release();
   } else if (type == "download") {
     const std::wstring path = text_member(message, "resultFilePath");
-    auto* operation = new DownloadOperation(text_member(message, "url"),
-                                            text_member(message, "mimeType"),
-                                            number_member<INT64>(message, "totalBytes", -1), path);
+    auto* operation =
+        new DownloadOperation(text_member(message, "url"), text_member(message, "mimeType"),
+                              number_member<INT64>(message, "totalBytes", -1), path);
     auto* args = new DownloadArgs(operation, path, [id](DownloadArgs& done) {
       send({{"type", "download"},
             {"id", id},
@@ -637,24 +635,26 @@ bool Controller::open() {
   // The route holds no reference: Close and the destructor take it away first.
   add_route(setup_.id, setup_.queue, [this](const Json& message) { on_message(message); });
   remember_window(setup_.id, setup_.parent);
-  Json create = {{"type", "create"},
-                 {"webview", setup_.id},
-                 {"window", [&] {
-                    char text[32];
-                    std::snprintf(text, sizeof text, "%llx",
-                                  static_cast<unsigned long long>(
-                                      reinterpret_cast<std::uintptr_t>(setup_.parent)));
-                    return std::string(text);
-                  }()},
-                 {"bounds",
-                  {{"x", bounds_.left},
-                   {"y", bounds_.top},
-                   {"width", bounds_.right - bounds_.left},
-                   {"height", bounds_.bottom - bounds_.top}}},
-                 {"private", setup_.in_private},
-                 {"profile", setup_.profile_name ? Json(narrow(setup_.profile_name->c_str())) : Json()},
-                 {"scriptLocale",
-                  setup_.script_locale ? Json(narrow(setup_.script_locale->c_str())) : Json()}};
+  Json create = {
+      {"type", "create"},
+      {"webview", setup_.id},
+      {"window",
+       [&] {
+         char text[32];
+         std::snprintf(
+             text, sizeof text, "%llx",
+             static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(setup_.parent)));
+         return std::string(text);
+       }()},
+      {"bounds",
+       {{"x", bounds_.left},
+        {"y", bounds_.top},
+        {"width", bounds_.right - bounds_.left},
+        {"height", bounds_.bottom - bounds_.top}}},
+      {"private", setup_.in_private},
+      {"profile", setup_.profile_name ? Json(narrow(setup_.profile_name->c_str())) : Json()},
+      {"scriptLocale",
+       setup_.script_locale ? Json(narrow(setup_.script_locale->c_str())) : Json()}};
   if (setup_.background) create["background"] = color_value(*setup_.background);
   return send(create);
 }

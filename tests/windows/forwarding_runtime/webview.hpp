@@ -38,12 +38,12 @@ class Settings final
  public:
   explicit Settings(std::string webview) : webview_(std::move(webview)) {}
 
-#define TESSARY_BOOL_SETTING(Name, Default)                                  \
-  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override {              \
-    return get_bool(#Name, Default, value);                                  \
-  }                                                                          \
-  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {               \
-    return put(#Name, value != FALSE);                                       \
+#define TESSARY_BOOL_SETTING(Name, Default)                    \
+  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override { \
+    return get_bool(#Name, Default, value);                    \
+  }                                                            \
+  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {  \
+    return put(#Name, value != FALSE);                         \
   }
   TESSARY_BOOL_SETTING(IsScriptEnabled, true)
   TESSARY_BOOL_SETTING(IsWebMessageEnabled, true)
@@ -64,8 +64,10 @@ class Settings final
 #undef TESSARY_BOOL_SETTING
   HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override;
-  HRESULT STDMETHODCALLTYPE get_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS* value) override;
-  HRESULT STDMETHODCALLTYPE put_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS value) override;
+  HRESULT STDMETHODCALLTYPE
+  get_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS* value) override;
+  HRESULT STDMETHODCALLTYPE
+  put_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS value) override;
 
  private:
   HRESULT get_bool(const char* name, bool fallback, BOOL* value) const;
@@ -120,8 +122,8 @@ class Webview final
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
-  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
-                                          ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE
+  ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override;
@@ -141,14 +143,13 @@ class Webview final
   HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) override;
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override;
 
-#define TESSARY_EVENT(Name, Handler, List)                                                   \
-  HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token)      \
-      override {                                                                             \
-    if (closed_) return kClosed;                                                             \
-    return List.add(handler, token);                                                         \
-  }                                                                                          \
-  HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {          \
-    return List.remove(token);                                                               \
+#define TESSARY_EVENT(Name, Handler, List)                                                         \
+  HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
+    if (closed_) return kClosed;                                                                   \
+    return List.add(handler, token);                                                               \
+  }                                                                                                \
+  HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                 \
+    return List.remove(token);                                                                     \
   }
   TESSARY_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_)
   TESSARY_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, message_)
@@ -168,8 +169,8 @@ class Webview final
   HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* h,
                                               EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) override;
-  HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* h,
-                                                     EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
+      ICoreWebView2DocumentTitleChangedEventHandler* h, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
 
   // A line from the driver about this page (on the controller's thread).

@@ -70,9 +70,7 @@ class Object : public Base {
   virtual ~Object() = default;
 
  private:
-  static bool matches(REFIID riid) {
-    return (IsEqualIID(riid, host::wv2::kIid<Extra>) || ...);
-  }
+  static bool matches(REFIID riid) { return (IsEqualIID(riid, host::wv2::kIid<Extra>) || ...); }
   std::atomic<ULONG> refs_{1};
 };
 
