@@ -24,6 +24,8 @@ bash "$root/tests/windows/run.sh"
 # The Windows setup program (NSIS, installed and removed under Wine) and the Debian package
 # (lintian, contents, the packaged program under Xvfb); build-packages/.
 TESSARY_WIN_SKIP_BUILD=1 bash "$root/tests/packaging/run.sh"
+# The page suites of tests/browser on tessary.exe, its pages in Chromium (build-win32-hosted, build-win32-local).
+bash "$root/tests/windows/page-suites.sh"
 
 cd "$build"
 ctest --output-on-failure -j "$jobs"

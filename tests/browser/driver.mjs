@@ -1,31 +1,35 @@
-// Drives tessary-pipe: the real shell with simulated windows, whose web views are pages in
-// Debian's Chromium. The line protocol is described in host/pipe/README.md.
+// Drives the shell with its pages in Debian's Chromium, on one of two hosts (TESSARY_HOST):
+// - pipe (the default): tessary-pipe, the real shell with simulated windows, whose web views are
+//   pages driven here; the line protocol is described in host/pipe/README.md;
+// - windows: tessary.exe under Wine + Xvfb with the forwarding web view runtime
+//   (windows_shell.mjs, forwarding_driver.mjs).
+// Both give the same Shell / Webview API; a check that needs what only one host has says so with
+// `skip: onlyOn('pipe', why)`.
 import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { HOSTED_PAGE, hostedHeaders } from './hosted.mjs';
+import { HOSTED_PORT, WindowsShell } from './windows_shell.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-export const LOCAL_URL = 'http://shell.localhost/';
-export const HOSTED_URL = 'https://app.tsy.io/';
+export const HOST = process.env.TESSARY_HOST || 'pipe';
+if (!['pipe', 'windows'].includes(HOST)) throw new Error(`TESSARY_HOST must be pipe or windows, not ${HOST}`);
 
-// The stand-in for the hosted application: any path under it answers this page.
-const HOSTED_PAGE = `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>Hosted stand-in</title>
-<script>
-  // The document's first script: records what the shell's scripts had already placed.
-  window.firstScriptSaw = {
-    internals: typeof window.__SHELL_INTERNALS__,
-    invoke: typeof (window.__SHELL_INTERNALS__ || {}).invoke,
-    ipc: typeof window.ipc,
-  };
-</script></head>
-<body><p>Hosted application stand-in</p></body></html>`;
+// The reason to skip a check on the other host, or false on `host` (for node:test's `skip`).
+export function onlyOn(host, why) {
+  return HOST === host ? false : `${HOST} host: ${why}`;
+}
+
+export const LOCAL_URL = 'http://shell.localhost/';
+// The hosted application's stand-in: routed in the browser on the pipe host; a real loopback
+// server on the Windows host, whose start address is built into the program.
+export const HOSTED_URL = HOST === 'windows' ? `http://127.0.0.1:${HOSTED_PORT}/` : 'https://app.tsy.io/';
+export const HOSTED_ORIGIN = new URL(HOSTED_URL).origin;
 
 const BROWSER_ARGS = [
   '--no-sandbox',
@@ -116,7 +120,7 @@ export class Webview {
     for (const content of this.scripts) await page.addInitScript({ content });
     await page.route(/^https?:\/\/(ipc|shell)\.localhost\//, (route) => this.#forward(route));
     await page.route(/^https:\/\/app\.tsy\.io\//, (route) =>
-      route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: HOSTED_PAGE }),
+      route.fulfill({ status: 200, headers: hostedHeaders(new URL(route.request().url()).pathname), body: HOSTED_PAGE }),
     );
     this.cdp = await page.context().newCDPSession(page);
     this.loaded = page.goto(this.startUrl);
@@ -194,6 +198,7 @@ export class Webview {
 // A running tessary-pipe with its browser.
 export class Shell {
   static async start({ url = LOCAL_URL, verbose = !!process.env.TESSARY_PIPE_VERBOSE } = {}) {
+    if (HOST === 'windows') return WindowsShell.start({ url, localUrl: LOCAL_URL, verbose });
     const shell = new Shell(verbose);
     await shell.#launch(url);
     return shell;
@@ -275,6 +280,11 @@ export class Shell {
 
   async windows() {
     return this.command('windows');
+  }
+
+  // The user asks the window to close (its close button).
+  requestClose(window = 'main') {
+    return this.command('close-request', { window });
   }
 
   #receive(line) {
@@ -372,20 +382,25 @@ export class Shell {
 }
 
 // Calls __SHELL_INTERNALS__.invoke in the page and reports how it settled, so a refusal can be
-// compared as data: { ok: value } or { error: value }.
-export async function invoke(view, cmd, payload, options) {
+// compared as data: { ok: value } or { error: value }; a call still unanswered after `wait` ms
+// gives { pending: cmd }.
+export async function invoke(view, cmd, payload, options, wait = 30000) {
   return view.page.evaluate(
-    async ([c, p, o, hasPayload]) => {
+    async ([c, p, o, hasPayload, ms]) => {
+      let timer;
       try {
-        const result = hasPayload
-          ? await window.__SHELL_INTERNALS__.invoke(c, p, o)
-          : await window.__SHELL_INTERNALS__.invoke(c);
+        const call = hasPayload ? window.__SHELL_INTERNALS__.invoke(c, p, o) : window.__SHELL_INTERNALS__.invoke(c);
+        const unanswered = {};
+        const result = await Promise.race([call, new Promise((r) => (timer = setTimeout(() => r(unanswered), ms)))]);
+        if (result === unanswered) return { pending: c };
         return { ok: result instanceof ArrayBuffer ? { bytes: [...new Uint8Array(result)] } : result };
       } catch (error) {
         return { error: error instanceof Error ? `Error: ${error.message}` : error };
+      } finally {
+        clearTimeout(timer);
       }
     },
-    [cmd, payload, options, payload !== undefined],
+    [cmd, payload, options, payload !== undefined, wait],
   );
 }
 

@@ -1,7 +1,7 @@
 // Shell events end to end: a local page listens, the simulated window changes, the page hears.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, invoke } from './driver.mjs';
+import { HOST, LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
 
 const NAME_RULE =
   'invalid args `event` for command `listen`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.';
@@ -54,7 +54,9 @@ describe('events in the main window', () => {
   });
   after(() => shell?.stop());
 
-  test('each target kind hears what the matching rules say', async () => {
+  test('each target kind hears what the matching rules say', {
+    skip: onlyOn('pipe', 'needs the simulated resize and file drag'),
+  }, async () => {
     const cases = [
       {
         event: 'shell://resize',
@@ -88,7 +90,9 @@ describe('events in the main window', () => {
     }
   });
 
-  test('window events carry their payloads', async () => {
+  test('window events carry their payloads', {
+    skip: onlyOn('pipe', 'needs the simulated move, focus, theme, scale and drag'),
+  }, async () => {
     const target = { kind: 'Window', label: 'main' };
     await shell.command('resize', { window: 'main', width: 1500, height: 950 });
     const cases = [
@@ -192,14 +196,23 @@ describe('a close request', () => {
     const shell = await Shell.start({ url: LOCAL_URL });
     try {
       const main = await shell.webview('main');
-      await listen(main, 'shell://close-requested', { kind: 'Window', label: 'main' }, 'window');
-      await shell.command('close-request', { window: 'main' });
+      const id = await listen(main, 'shell://close-requested', { kind: 'Window', label: 'main' }, 'window');
+      await shell.requestClose('main');
       const [envelope] = await heardWhen(main, (h) => h.length >= 1, 'close-requested');
       assert.equal(envelope.event, 'shell://close-requested');
       assert.equal(envelope.payload, null);
-      const { windows } = await shell.windows();
-      assert.ok(windows.main, 'the window stays open');
+      await shell.sync();
+      // The page still answers, so its window is open.
+      assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
+      if (HOST === 'pipe') assert.ok((await shell.windows()).windows.main, 'the window stays open');
       assert.equal(shell.exitStatus, null);
+
+      // Without the listener the next request closes the window, and the shell ends with 0.
+      assert.deepEqual(await invoke(main, 'plugin:event|unlisten', { event: 'shell://close-requested', eventId: id }), {
+        ok: null,
+      });
+      await shell.requestClose('main');
+      assert.equal((await shell.exited.promise).code, 0);
     } finally {
       await shell.stop();
     }
@@ -210,11 +223,12 @@ describe('a close request', () => {
     try {
       const main = await shell.webview('main');
       await listen(main, 'shell://close-requested', { kind: 'Any' }, 'any');
-      await shell.command('close-request', { window: 'main' });
+      await shell.requestClose('main');
       const { code } = await shell.exited.promise;
       assert.equal(code, 0);
       assert.equal(shell.exitStatus, 0);
-      assert.deepEqual(shell.destroyedWindows, ['main']);
+      // Only the pipe host reports destroyed windows; on Windows the exit status tells.
+      if (HOST === 'pipe') assert.deepEqual(shell.destroyedWindows, ['main']);
     } finally {
       await shell.stop();
     }
@@ -225,7 +239,7 @@ describe('a second window opened by the page', () => {
   let shell;
   after(() => shell?.stop());
 
-  test('is announced, gets its own labels and no grants, and its events reach Any listeners', async () => {
+  test('is announced, gets its own labels and no grants; window.close() in it reaches the shell', async () => {
     shell = await Shell.start({ url: LOCAL_URL });
     const main = await shell.webview('main');
     await listen(main, 'shell://window-created', { kind: 'Any' }, 'created');
@@ -236,7 +250,10 @@ describe('a second window opened by the page', () => {
     });
     assert.deepEqual(opened, { ok: null });
     const second = await shell.webview('second');
-    const [created] = await heardWhen(main, (h) => h.some((e) => e.tag === 'created'), 'window-created');
+    // A real desktop also reports the new window's first size to the Any listener.
+    const created = (await heardWhen(main, (h) => h.some((e) => e.tag === 'created'), 'window-created')).find(
+      (e) => e.tag === 'created',
+    );
     assert.deepEqual(created.payload, { label: 'second' });
 
     assert.deepEqual(
@@ -251,6 +268,15 @@ describe('a second window opened by the page', () => {
     const { ok: labels } = await invoke(main, 'plugin:window|get_all_windows');
     assert.deepEqual([...labels].sort(), ['main', 'second']);
 
+    // window.close() in the page removes the web view; its window stays.
+    await second.page.evaluate(() => window.close());
+    await second.until(() => second.closed, 'the second web view closed');
+  });
+
+  test('its window\'s events reach Any listeners only; closing it leaves the shell running', {
+    skip: onlyOn('pipe', 'needs the simulated resize, the windows query and a close request for a second window'),
+  }, async () => {
+    const main = await shell.webview('main');
     await clearHeard(main);
     await shell.command('resize', { window: 'second', width: 500, height: 400 });
     const got = await heardWhen(main, (h) => h.length >= 1, 'resize of the second window');
@@ -261,9 +287,6 @@ describe('a second window opened by the page', () => {
     );
     assert.equal(got.length, 1);
 
-    // window.close() in the page removes the web view; its window stays.
-    await second.page.evaluate(() => window.close());
-    await second.until(() => second.closed, 'the second web view closed');
     assert.deepEqual(Object.keys((await shell.windows()).webviews), ['main']);
 
     // Closing the second window leaves the shell running with the main window.

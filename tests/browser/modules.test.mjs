@@ -1,7 +1,7 @@
 // Built-in commands as a local page in the main window meets them.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, callsOf, invoke } from './driver.mjs';
+import { HOST, LOCAL_URL, Shell, callsOf, invoke, onlyOn } from './driver.mjs';
 
 describe('built-in commands from a local page', () => {
   let shell;
@@ -25,7 +25,9 @@ describe('built-in commands from a local page', () => {
     }
   });
 
-  test('window geometry follows the simulated window', async () => {
+  test('window geometry follows the simulated window', {
+    skip: onlyOn('pipe', 'needs the simulated desktop (its monitors and resizes)'),
+  }, async () => {
     assert.deepEqual(await invoke(main, 'plugin:window|inner_size'), { ok: { width: 1440, height: 900 } });
     assert.deepEqual(await invoke(main, 'plugin:window|scale_factor'), { ok: 1 });
     await shell.command('resize', { window: 'main', width: 1600, height: 1000 });
@@ -41,7 +43,9 @@ describe('built-in commands from a local page', () => {
     const cases = [
       ['plugin:app|name', 'Tessary'],
       ['plugin:app|version', '0.1.0'],
-      ['plugin:app|identifier', 'io.tsy.app'],
+      // The identifier is the start address's host reversed; the Windows host's local build
+      // starts at http://shell.localhost/.
+      ['plugin:app|identifier', HOST === 'windows' ? 'localhost.shell' : 'io.tsy.app'],
       ['plugin:app|bundle_type', 'nsis'],
       ['plugin:app|supports_multiple_windows', true],
     ];

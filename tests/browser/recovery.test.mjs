@@ -66,9 +66,11 @@ describe('reload in the middle of pending work', () => {
     main.failPrimary = true;
     const pixels = await main.page.evaluate(async () => {
       const internals = window.__SHELL_INTERNALS__;
+      const answer = (call) =>
+        Promise.race([call, new Promise((_, reject) => setTimeout(() => reject(new Error('no answer in 30 s')), 30000))]);
       const rgba = new Array(64 * 64 * 4).fill(9);
-      const rid = await internals.invoke('plugin:image|new', { rgba, width: 64, height: 64 });
-      const bytes = await internals.invoke('plugin:image|rgba', { rid });
+      const rid = await answer(internals.invoke('plugin:image|new', { rgba, width: 64, height: 64 }));
+      const bytes = await answer(internals.invoke('plugin:image|rgba', { rid }));
       const view = new Uint8Array(bytes);
       return { length: view.length, sample: view[100] };
     });

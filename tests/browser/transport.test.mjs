@@ -1,7 +1,8 @@
 // How a call travels: the primary route, the switch to the message channel, refusals, the key.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { HOSTED_URL, LOCAL_URL, Shell, callsOf, header, invoke } from './driver.mjs';
+import { CSP_PATH } from './hosted.mjs';
+import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, Shell, callsOf, header, invoke, onlyOn } from './driver.mjs';
 
 const NOT_ALLOWED = (key) => `Command ${key} not allowed by ACL`;
 
@@ -42,7 +43,7 @@ describe('the hosted stand-in in the main window', () => {
     const result = await invoke(main, 'plugin:window|title');
     assert.deepEqual(result, { error: NOT_ALLOWED('plugin:window|title') });
     const [call] = callsOf(main, 'plugin:window|title');
-    assert.equal(header(call, 'Origin'), 'https://app.tsy.io');
+    assert.equal(header(call, 'Origin'), HOSTED_ORIGIN);
     assert.equal(call.response.status, 200);
     const headers = Object.fromEntries(call.response.headers.map(([n, v]) => [n.toLowerCase(), v]));
     assert.equal(headers['shell-response'], 'error');
@@ -75,7 +76,11 @@ describe('the hosted stand-in in the main window', () => {
       assert.deepEqual(await invoke(main, cmd, payload), { error: NOT_ALLOWED(cmd) }, cmd);
     }
     assert.equal(await main.page.evaluate(() => typeof window.__internal_unstable_listeners_object_id__), 'undefined');
-    // The shell holds no listener for this page: a resize reaches no script into it.
+  });
+
+  test('the shell holds no listener for this page: window changes reach no script into it', {
+    skip: onlyOn('pipe', 'needs the simulated resize and focus'),
+  }, async () => {
     const evals = main.evals.length;
     await shell.command('resize', { window: 'main', width: 1500, height: 1000 });
     await shell.command('focus', { window: 'main', focused: false });
@@ -186,6 +191,7 @@ describe('the switch to the message channel', () => {
   });
 
   test('a reload starts again on the primary route', async () => {
+    main.failPrimary = false; // also when the check before ended early
     await main.page.reload();
     assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
     assert.equal(callsOf(main, 'plugin:window|title').at(-1).response.status, 200);
@@ -230,5 +236,110 @@ describe('large fallback answers through the channel data queue', () => {
     const [fetchCall] = callsOf(main, 'plugin:__SHELL_CHANNEL__|fetch');
     assert.match(header(fetchCall, 'Shell-Channel-Id'), /^\d+$/);
     assert.equal(fetchCall.response.status, 200);
+  });
+});
+
+// Makes the calls one after another in the page; each must settle within `ms`. A call that never
+// settles shows as 'pending' instead of stalling the suite.
+async function callsInTurn(view, calls, ms = 5000) {
+  return view.page.evaluate(
+    async ([list, wait]) => {
+      const out = [];
+      for (const [cmd, payload] of list) {
+        let timer;
+        let call;
+        try {
+          call = window.__SHELL_INTERNALS__.invoke(cmd, payload);
+        } catch (error) {
+          out.push({ thrown: String(error) });
+          continue;
+        }
+        out.push(
+          await Promise.race([
+            call.then(
+              (ok) => ({ ok }),
+              (error) => ({ error: error instanceof Error ? `Error: ${error.message}` : error }),
+            ),
+            new Promise((r) => (timer = setTimeout(() => r('pending'), wait))),
+          ]),
+        );
+        clearTimeout(timer);
+      }
+      return out;
+    },
+    [calls, ms],
+  );
+}
+
+const primaryCalls = (view, from) => view.requests.slice(from).filter((r) => /^https?:\/\/ipc\.localhost\//.test(r.url));
+const switchedToMessages = (view) =>
+  view.console.some(
+    (m) =>
+      m.type === 'warning' &&
+      m.text.startsWith('IPC custom protocol failed, Shell will now use the postMessage interface instead'),
+  );
+
+describe('a hosted application whose policy blocks the ipc scheme', () => {
+  let shell;
+  let main;
+  before(async () => {
+    shell = await Shell.start({ url: HOSTED_URL });
+    main = await shell.webview('main');
+    await main.page.goto(new URL(CSP_PATH, HOSTED_URL).href);
+  });
+  after(() => shell?.stop());
+
+  test('its calls take the message channel and each is refused with the exact text', async () => {
+    const from = main.requests.length;
+    const keys = ['plugin:window|title', 'plugin:app|version', 'plugin:event|listen', 'application_command'];
+    const results = await callsInTurn(
+      main,
+      keys.map((key) => [key, {}]),
+    );
+    assert.deepEqual(
+      results,
+      keys.map((key) => ({ error: NOT_ALLOWED(key) })),
+    );
+    assert.ok(switchedToMessages(main), 'the page reports the switch to the message channel');
+    assert.deepEqual(primaryCalls(main, from), [], 'the policy stops the ipc scheme before the network');
+    assert.equal(await main.page.evaluate(() => window.firstScriptSaw.ipc), 'object');
+  });
+});
+
+describe('a local page whose policy blocks the ipc scheme', () => {
+  let shell;
+  let main;
+  before(async () => {
+    shell = await Shell.start({ url: LOCAL_URL });
+    main = await shell.webview('main');
+  });
+  after(() => shell?.stop());
+
+  test('its calls are answered over the message channel, granted or not', async () => {
+    await main.page.evaluate(() => {
+      const policy = document.createElement('meta');
+      policy.httpEquiv = 'Content-Security-Policy';
+      policy.content = "connect-src 'self'";
+      document.head.append(policy);
+    });
+    const from = main.requests.length;
+    const results = await callsInTurn(main, [
+      ['plugin:window|title', {}],
+      ['plugin:app|version', {}],
+      ['plugin:path|join', { paths: ['C:\\data', 'a'] }],
+      ['no_such_command', {}],
+      ['plugin:window|set_title', { value: 'x' }],
+      ['plugin:window|title', {}],
+    ]);
+    assert.deepEqual(results, [
+      { ok: 'Tessary' },
+      { ok: '0.1.0' },
+      { ok: 'C:\\data\\a' },
+      { error: 'Command no_such_command not found' },
+      { error: NOT_ALLOWED('plugin:window|set_title') },
+      { ok: 'Tessary' },
+    ]);
+    assert.ok(switchedToMessages(main), 'the page reports the switch to the message channel');
+    assert.deepEqual(primaryCalls(main, from), []);
   });
 });

@@ -314,5 +314,73 @@ check "tessary.exe: the shell answers the runtime double's page, in order" \
 check "tessary.exe: closing its window ends with status 0 and nothing on standard error" \
   test "$(cat "$artifacts/product.status" 2>/dev/null):$(wc -c < "$artifacts/product.err")" = 0:0
 
+# --- The program against the forwarding runtime, its page in Chromium ---------------------------
+# tessary.exe as built, found through the real discovery path, with the standalone driver opening
+# its page in Chromium. Once the page has loaded, the window is closed the way a user would.
+fwd_prefix="$out/wineprefix-forwarding-run"
+if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]]; then
+  echo "skip tessary.exe in Chromium: node or tests/browser/node_modules missing (tools/deps.sh installs them)"
+elif [[ ! -f "$out/forwarding/EmbeddedBrowserWebView.dll" ]]; then
+  failed=$((failed + 1))
+  echo "FAIL tessary.exe in Chromium: no forwarding runtime in $out/forwarding"
+else
+  rm -f "$artifacts"/chromium-*
+  node "$root/tests/browser/forwarding.mjs" --verbose > "$artifacts/chromium-driver.out" \
+    2> "$artifacts/chromium-driver.log" &
+  driver_pid=$!
+  port=""
+  for _ in $(seq 1 300); do
+    port="$(head -n1 "$artifacts/chromium-driver.out" 2> /dev/null | sed -n 's/^listening \([0-9]\+\)$/\1/p')"
+    [[ -n "$port" ]] && break
+    kill -0 $driver_pid 2> /dev/null || break
+    sleep 0.1
+  done
+  TESSARY_FORWARD_PORT="$port" TESSARY_RUN_PREFIX="$fwd_prefix" TESSARY_RUN_TIMEOUT=240 \
+    TESSARY_FORWARDING_RUNTIME="$out/forwarding/EmbeddedBrowserWebView.dll" \
+    bash "$root/tests/windows/run-in-chromium.sh" "$exe" \
+    > "$artifacts/chromium-run.out" 2> "$artifacts/chromium-run.err" &
+  run_pid=$!
+  started=$SECONDS
+  until grep -q '"type":"navigation-completed"' "$artifacts/chromium-driver.log" 2> /dev/null; do
+    kill -0 $run_pid 2> /dev/null || break
+    ((SECONDS - started < 180)) || break
+    sleep 0.5
+  done
+  grep -q '"type":"navigation-completed"' "$artifacts/chromium-driver.log" 2> /dev/null
+  shown=$?
+  DISPLAY="$(cat "$fwd_prefix/display" 2> /dev/null)" WINEPREFIX="$fwd_prefix" \
+    wine taskkill /im tessary.exe > "$artifacts/chromium-taskkill.out" 2>&1
+  wait $run_pid
+  run_status=$?
+  for _ in $(seq 1 100); do kill -0 $driver_pid 2> /dev/null || break; sleep 0.1; done
+  if kill -0 $driver_pid 2> /dev/null; then
+    kill $driver_pid
+    driver_status=killed
+  else
+    wait $driver_pid
+    driver_status=$?
+  fi
+  check "tessary.exe in Chromium: the runtime connected and the page loaded" test $shown = 0
+  check "tessary.exe in Chromium: closing its window ends with status 0 and nothing on standard error" \
+    test "$run_status:$(wc -c < "$artifacts/chromium-run.err")" = 0:0
+  check "tessary.exe in Chromium: the driver ends with the program's connection" \
+    test "$driver_status" = 0
+fi
+
+# --- The forwarding runtime's own promises ------------------------------------------------------
+# Threading (completions and events on the creating thread, never inside a call), held requests
+# (answered now, after a deferral, left to the network), scripts, messages, ExecuteScript.
+if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]]; then
+  echo "skip forwarding runtime check: node or tests/browser/node_modules missing"
+else
+  TESSARY_RUN_TIMEOUT=240 TESSARY_FORWARD_LOG="$artifacts/forwarding-check-driver.log" \
+    TESSARY_FORWARDING_RUNTIME="$out/forwarding/EmbeddedBrowserWebView.dll" \
+    bash "$root/tests/windows/run-in-chromium.sh" "$out/forwarding/tessary-forwarding-check.exe" \
+    > "$artifacts/forwarding-check.out" 2> "$artifacts/forwarding-check.err"
+  forwarding_status=$?
+  tr -d '\r' < "$artifacts/forwarding-check.out" | sed 's/^/  /'
+  check "forwarding runtime: its own checks pass" test $forwarding_status = 0
+fi
+
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -18,42 +18,19 @@
 #include <utility>
 #include <vector>
 
-#include "tests/windows/fake_runtime/webview2_stubs.hpp"
+#include "tests/windows/runtime_common/com_object.hpp"
 
 using namespace tessary::host::wv2;
+using namespace tessary::testing::runtime;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 namespace {
 
-std::string narrow(const wchar_t* text) {
-  if (!text) return "(null)";
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring widen(const std::string& text) {
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(n > 0 ? static_cast<std::size_t>(n) : 0, L'\0');
-  if (n > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  }
-  return out;
-}
-
 void log(const std::string& line) {
   std::printf("fake: %s\n", line.c_str());
   std::fflush(stdout);
-}
-
-wchar_t* co_copy(const std::wstring& text) {
-  auto* out = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-  if (out) std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-  return out;
 }
 
 // Work "later on the calling thread", as the runtime delivers completions and events.
@@ -71,38 +48,6 @@ void CALLBACK run_later(HWND, UINT, UINT_PTR timer, DWORD) {
 void later(std::function<void()> task) {
   later_queue().push_back(std::move(task));
   SetTimer(nullptr, 0, 10, run_later);
-}
-
-template <typename Base, typename... Extra>
-class Object : public Base {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || matches(riid)) {
-      *object = static_cast<Base*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  virtual ~Object() = default;
-
- private:
-  static bool matches(REFIID riid) { return (IsEqualIID(riid, kIid<Extra>) || ...); }
-  std::atomic<ULONG> refs_{1};
-};
-
-template <typename T>
-T* held(T* p) {
-  if (p) p->AddRef();
-  return p;
 }
 
 // --- Settings and profile --------------------------------------------------------------------

@@ -1,0 +1,609 @@
+// The Chromium side of the forwarding web view runtime: tessary.exe, under Wine, loads a runtime
+// library that forwards every web view call over one loopback TCP connection (JSON lines); this
+// driver listens, opens one Chromium page per controller and makes the page behave as the runtime
+// is asked to. The line protocol is described in tests/browser/README.md.
+import { once } from 'node:events';
+import net from 'node:net';
+import readline from 'node:readline';
+import { chromium } from 'playwright-core';
+
+export const BROWSER_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+// COREWEBVIEW2_WEB_RESOURCE_CONTEXT for Playwright's resource types; anything else is OTHER (16).
+const RESOURCE_CONTEXT = {
+  document: 1,
+  stylesheet: 2,
+  image: 3,
+  media: 4,
+  font: 5,
+  script: 6,
+  xhr: 7,
+  fetch: 8,
+  texttrack: 9,
+  eventsource: 10,
+  websocket: 11,
+  manifest: 12,
+  ping: 14,
+  cspviolationreport: 15,
+};
+
+// The runtime's filter wildcard: `*` matches any run of characters, the rest literally, and the
+// pattern covers the whole URL.
+export function wildcardRegExp(pattern) {
+  const body = pattern
+    .split('*')
+    .map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'))
+    .join('.*');
+  return new RegExp(`^${body}$`, 's');
+}
+
+// What the runtime gives every document, in every frame, before any other script: the page's
+// message channel (window.chrome.webview) and the hooks through which the page's own requests
+// reach the runtime's events. The bindings are installed by the driver.
+const DISPATCH = 'tessary.webview.dispatch';
+const RUNTIME_SHIM = `(() => {
+  const call = (name, ...args) => globalThis[name](...args);
+  const target = new EventTarget();
+  const webview = {
+    postMessage(message) {
+      call('__tessaryWebviewPost', typeof message === 'string' ? message : JSON.stringify(message));
+    },
+    addEventListener: (type, listener, options) => target.addEventListener(type, listener, options),
+    removeEventListener: (type, listener, options) => target.removeEventListener(type, listener, options),
+  };
+  if (!globalThis.chrome) globalThis.chrome = {};
+  globalThis.chrome.webview = webview;
+  Object.defineProperty(globalThis, Symbol.for('${DISPATCH}'), {
+    value: (data) => target.dispatchEvent(new MessageEvent('message', { data })),
+  });
+  if (window.top !== window) return;
+  window.close = () => call('__tessaryWebviewEvent', 'page-close', {});
+  window.open = (url) => {
+    call('__tessaryWebviewEvent', 'new-window', { url: url === undefined ? 'about:blank' : new URL(String(url), location.href).href });
+    return null;
+  };
+  document.addEventListener('fullscreenchange', () =>
+    call('__tessaryWebviewEvent', 'fullscreen', { value: document.fullscreenElement !== null }));
+  window.addEventListener('focus', () => call('__tessaryWebviewEvent', 'focus', { focused: true }));
+  window.addEventListener('blur', () => call('__tessaryWebviewEvent', 'focus', { focused: false }));
+})();`;
+
+function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+// The shell's labels are in the metadata script it registers; the runtime only knows its ids.
+function labelsOf(script) {
+  const read = (name) => {
+    const match = new RegExp(`${name}\\s*:\\s*\\{\\s*label\\s*:\\s*("(?:[^"\\\\]|\\\\.)*")`).exec(script);
+    return match ? JSON.parse(match[1]) : undefined;
+  };
+  return { window: read('currentWindow'), webview: read('currentWebview') };
+}
+
+// One controller's page.
+export class ForwardedWebview {
+  constructor(driver, message) {
+    this.driver = driver;
+    this.id = message.webview;
+    this.label = message.webview; // the shell's label once its metadata script arrives
+    this.windowLabel = undefined;
+    this.hwnd = message.window;
+    this.bounds = message.bounds;
+    this.private = !!message.private;
+    this.scripts = [];
+    this.filters = [];
+    this.settings = {};
+    this.console = []; // { type, text } of every console message of the page
+    this.requests = []; // { method, url, headers, body, context, response } of every held request
+    this.evals = []; // every script the shell evaluated in this web view
+    this.evalErrors = [];
+    this.posted = []; // every message the shell posted to the page
+    this.navigations = []; // { navigationId, url, cancel }
+    this.closed = false;
+    // While set, requests to the ipc scheme fail at the network level (the primary route breaks
+    // and the page falls back to its message channel).
+    this.failPrimary = false;
+    this.loadedWait = deferred();
+    this.loaded = this.loadedWait.promise;
+    this.loaded.catch(() => {});
+    this.navigationId = 0;
+    this.nextScriptId = 1;
+    this.ready = this.#setUp();
+    this.ready.catch(() => {});
+    // Messages for this page run in order after the page exists; none waits for a page load.
+    this.queue = this.ready;
+  }
+
+  async #setUp() {
+    const context = this.private ? await this.driver.privateContext() : await this.driver.sharedContext();
+    const page = await context.newPage();
+    this.page = page;
+    page.on('console', (m) => this.console.push({ type: m.type(), text: m.text() }));
+    page.on('framenavigated', (frame) => {
+      if (frame === page.mainFrame()) this.#send({ type: 'source-changed', url: frame.url() });
+    });
+    page.on('load', () => {
+      this.#send({ type: 'navigation-completed', navigationId: this.navigationId, success: true, httpStatus: 200, webErrorStatus: 0 });
+      page.title().then((title) => this.#send({ type: 'title', title }), () => {});
+    });
+    page.on('download', (download) => this.#download(download));
+    await page.exposeBinding('__tessaryWebviewPost', (source, text) => {
+      // The runtime hands the host UTF-16; a lone surrogate becomes U+FFFD on the way to UTF-8.
+      this.#send({ type: 'message', url: source.frame.url(), text: String(text).toWellFormed() });
+    });
+    await page.exposeBinding('__tessaryWebviewEvent', (source, type, fields) => {
+      if (source.frame !== page.mainFrame()) return;
+      if (type === 'new-window') this.#newWindow(fields.url);
+      else this.#send({ type, ...fields });
+    });
+    await page.addInitScript({ content: RUNTIME_SHIM });
+    await page.route('**/*', (route) => this.#route(route));
+    this.cdp = await context.newCDPSession(page);
+    if (this.bounds?.width > 0 && this.bounds?.height > 0) {
+      await page.setViewportSize({ width: this.bounds.width, height: this.bounds.height });
+    }
+    return this;
+  }
+
+  #send(message) {
+    this.driver.send({ webview: this.id, ...message });
+  }
+
+  // Runs `step` after every earlier message of this page was handled.
+  #then(step) {
+    this.queue = this.queue.then(step).catch((error) => {
+      if (!this.closed) this.driver.note(`webview ${this.id}: ${error.message}`);
+    });
+    return this.queue;
+  }
+
+  handle(message) {
+    switch (message.type) {
+      case 'script':
+        this.scripts.push(message.script);
+        if (this.label === this.id) {
+          const labels = labelsOf(message.script);
+          if (labels.webview !== undefined) {
+            this.label = labels.webview;
+            this.windowLabel = labels.window;
+            this.driver.labelled(this);
+          }
+        }
+        this.#then(async () => {
+          const scriptId = String(this.nextScriptId++);
+          const disposable = await this.page.addInitScript({ content: message.script });
+          (this.scriptHandles ??= new Map()).set(scriptId, disposable);
+          this.driver.send({ type: 'done', id: message.id, result: scriptId });
+        });
+        break;
+      case 'remove-script':
+        this.#then(() => this.scriptHandles?.get(message.scriptId)?.dispose?.());
+        break;
+      case 'filter':
+        this.filters.push({ uri: message.uri, context: message.context, match: wildcardRegExp(message.uri) });
+        break;
+      case 'remove-filter': {
+        const at = this.filters.findIndex((f) => f.uri === message.uri && f.context === message.context);
+        if (at >= 0) this.filters.splice(at, 1);
+        break;
+      }
+      case 'navigate':
+        this.#then(() => this.#load(() => this.page.goto(message.url)));
+        break;
+      case 'navigate-to-string':
+        this.#then(() => this.#load(() => this.page.setContent(message.html)));
+        break;
+      case 'eval':
+        this.evals.push(message.script);
+        this.#then(() => this.#eval(message));
+        break;
+      case 'post': {
+        const data = 'json' in message ? message.json : JSON.stringify(String(message.text));
+        this.posted.push(message);
+        this.#then(() =>
+          this.cdp.send('Runtime.evaluate', { expression: `globalThis[Symbol.for('${DISPATCH}')]?.(${data})` }),
+        );
+        break;
+      }
+      case 'bounds':
+        this.bounds = message;
+        if (message.width > 0 && message.height > 0) {
+          this.#then(() => this.page.setViewportSize({ width: message.width, height: message.height }));
+        }
+        break;
+      case 'visible':
+        this.visible = message.visible;
+        break;
+      case 'setting':
+        this.settings[message.name] = message.value;
+        this.#then(() => this.#apply(message.name, message.value));
+        break;
+      case 'devtools':
+        this.driver.applied.push({ webview: this.label, command: 'internal_toggle_devtools' });
+        break;
+      case 'reload':
+        this.#then(() => void this.page.reload().catch(() => {}));
+        break;
+      case 'go-back':
+        this.#then(() => void this.page.goBack().catch(() => {}));
+        break;
+      case 'go-forward':
+        this.#then(() => void this.page.goForward().catch(() => {}));
+        break;
+      case 'stop':
+        this.#then(() => this.cdp.send('Page.stopLoading'));
+        break;
+      case 'close':
+        this.close();
+        break;
+      default:
+        this.driver.note(`unknown message for webview ${this.id}: ${JSON.stringify(message).slice(0, 200)}`);
+    }
+  }
+
+  // Starts a load without waiting for it: later messages (scripts evaluated, messages posted)
+  // reach whatever document is current, as they do in the runtime.
+  #load(start) {
+    const load = start();
+    load.then(
+      () => this.loadedWait.resolve(),
+      (error) => {
+        if (!this.closed) this.driver.note(`webview ${this.id}: load failed: ${error.message}`);
+        this.loadedWait.resolve();
+      },
+    );
+    this.loaded = load.then(
+      () => {},
+      () => {},
+    );
+  }
+
+  async #eval(message) {
+    try {
+      const { result, exceptionDetails } = await this.cdp.send('Runtime.evaluate', {
+        expression: message.script,
+        returnByValue: true,
+        awaitPromise: false,
+      });
+      if (exceptionDetails) {
+        this.evalErrors.push(exceptionDetails);
+        this.driver.send({ type: 'done', id: message.id, error: exceptionDetails.exception?.description ?? exceptionDetails.text });
+        return;
+      }
+      const value = result.type === 'undefined' ? null : (result.value ?? null);
+      this.driver.send({ type: 'done', id: message.id, result: JSON.stringify(value) });
+    } catch (error) {
+      this.evalErrors.push(String(error));
+      this.driver.send({ type: 'done', id: message.id, error: String(error.message ?? error) });
+    }
+  }
+
+  async #apply(name, value) {
+    switch (name) {
+      case 'IsScriptEnabled':
+        await this.cdp.send('Emulation.setScriptExecutionDisabled', { value: !value });
+        break;
+      case 'UserAgent':
+        if (value) await this.cdp.send('Emulation.setUserAgentOverride', { userAgent: String(value) });
+        break;
+      case 'PreferredColorScheme':
+        await this.page.emulateMedia({ colorScheme: value === 'auto' ? null : value });
+        break;
+      case 'ZoomFactor':
+        if (typeof value === 'number' && value > 0) {
+          await this.cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: value });
+        }
+        break;
+      default: // recorded only
+    }
+  }
+
+  async #route(route) {
+    const request = route.request();
+    const url = request.url();
+    let frame = null;
+    try {
+      frame = request.frame();
+    } catch {} // a service worker's request has no frame
+    if (request.isNavigationRequest() && frame === this.page.mainFrame() && !request.redirectedFrom()) {
+      const navigationId = ++this.navigationId;
+      const answer = await this.driver
+        .ask({ type: 'navigation-starting', webview: this.id, navigationId, url, userInitiated: false, redirect: false })
+        .catch(() => ({ cancel: true }));
+      this.navigations.push({ navigationId, url, cancel: !!answer.cancel });
+      if (answer.cancel) {
+        this.#send({ type: 'navigation-completed', navigationId, success: false, httpStatus: 0, webErrorStatus: 16 });
+        await route.abort('aborted').catch(() => {});
+        return;
+      }
+    }
+    if (this.failPrimary && /^https?:\/\/ipc\.localhost[/:]/.test(url)) {
+      this.requests.push({ method: request.method(), url, headers: [], body: null, context: 0, response: null });
+      await route.abort('failed').catch(() => {});
+      return;
+    }
+    const context = RESOURCE_CONTEXT[request.resourceType()] ?? 16;
+    if (!this.filters.some((f) => (f.context === 0 || f.context === context) && f.match.test(url))) {
+      await route.continue().catch(() => {});
+      return;
+    }
+    const headers = (await request.headersArray()).map(({ name, value }) => [name, value]);
+    const body = request.postDataBuffer();
+    const entry = { method: request.method(), url, headers, body, context, response: null };
+    this.requests.push(entry);
+    let answer;
+    try {
+      answer = await this.driver.ask({
+        type: 'request',
+        webview: this.id,
+        method: request.method(),
+        url,
+        headers,
+        body: body ? body.toString('base64') : '',
+        context,
+      });
+    } catch {
+      // The runtime went away without answering.
+      await route.abort('failed').catch(() => {});
+      return;
+    }
+    if (answer.type === 'continue') {
+      await route.continue().catch(() => {});
+      return;
+    }
+    entry.response = answer;
+    const out = {};
+    for (const [name, value] of answer.headers ?? []) {
+      out[name] = name in out ? `${out[name]}, ${value}` : value;
+    }
+    await route
+      .fulfill({ status: answer.status, headers: out, body: Buffer.from(answer.body ?? '', 'base64') })
+      .catch(() => {}); // the page may be gone by now
+  }
+
+  async #newWindow(url) {
+    const answer = await this.driver
+      .ask({ type: 'new-window', webview: this.id, url, userInitiated: true })
+      .catch(() => ({ handled: true }));
+    (this.newWindows ??= []).push({ url, handled: !!answer.handled, target: answer.target });
+    const target = answer.target && this.driver.webviews.get(answer.target);
+    if (target) {
+      // The host supplied a web view of its own for the new window: it shows the URL.
+      await target.ready;
+      await target.page.goto(url).catch(() => {});
+    } else if (!answer.handled) {
+      const page = await this.page.context().newPage();
+      await page.goto(url).catch(() => {});
+    }
+  }
+
+  async #download(download) {
+    const answer = await this.driver
+      .ask({
+        type: 'download',
+        webview: this.id,
+        url: download.url(),
+        mimeType: '',
+        resultFilePath: download.suggestedFilename(),
+        totalBytes: 0,
+      })
+      .catch(() => ({ cancel: true }));
+    (this.downloads ??= []).push({ url: download.url(), ...answer });
+    if (answer.cancel) await download.cancel().catch(() => {});
+  }
+
+  async close() {
+    this.closed = true;
+    await this.ready.catch(() => {});
+    await this.page?.close().catch(() => {});
+    this.driver.closedWebview(this);
+  }
+
+  // Waits until `predicate(this)` is true, polling; fails after `timeout` ms.
+  async until(predicate, what = 'condition', timeout = 5000) {
+    const deadline = Date.now() + timeout;
+    while (!(await predicate(this))) {
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+      await new Promise((r) => setTimeout(r, 10));
+    }
+  }
+}
+
+// Listens for the runtime's connection and serves it with one browser.
+export class ForwardingDriver {
+  constructor({ verbose = false, log = (line) => process.stderr.write(`${line}\n`) } = {}) {
+    this.verbose = verbose;
+    this.log = log;
+    this.webviews = new Map(); // runtime id -> ForwardedWebview, while open
+    this.created = []; // every web view, closed ones too
+    this.applied = [];
+    this.notes = [];
+    this.hello = null;
+    this.environment = null;
+    this.unmatched = [];
+    this.nextId = 1;
+    this.pending = new Map();
+    this.labelWaiters = new Map();
+    this.connected = deferred();
+    this.disconnected = deferred();
+    this.socket = null;
+  }
+
+  // Starts listening on 127.0.0.1; resolves with the port.
+  async listen(port = 0) {
+    this.server = net.createServer((socket) => this.#accept(socket));
+    this.server.listen(port, '127.0.0.1');
+    await once(this.server, 'listening');
+    this.port = this.server.address().port;
+    return this.port;
+  }
+
+  async #browser() {
+    this.browserPromise ??= chromium.launch({
+      executablePath: process.env.TESSARY_CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args: BROWSER_ARGS,
+    });
+    return this.browserPromise;
+  }
+
+  // One profile for every web view of the process, as one user data folder gives them.
+  async sharedContext() {
+    this.contextPromise ??= this.#browser().then((browser) => browser.newContext({ acceptDownloads: true }));
+    return this.contextPromise;
+  }
+
+  async privateContext() {
+    const browser = await this.#browser();
+    return browser.newContext({ acceptDownloads: true });
+  }
+
+  #accept(socket) {
+    if (this.socket) {
+      this.note('a second runtime connection was refused');
+      socket.destroy();
+      return;
+    }
+    this.socket = socket;
+    socket.setNoDelay(true);
+    socket.on('error', () => {});
+    const lines = readline.createInterface({ input: socket, crlfDelay: Infinity });
+    lines.on('line', (line) => this.#receive(line));
+    socket.on('close', () => {
+      for (const { reject } of this.pending.values()) reject(new Error('the runtime disconnected'));
+      this.pending.clear();
+      this.disconnected.resolve();
+    });
+    this.connected.resolve();
+  }
+
+  note(text) {
+    this.notes.push(text);
+    if (this.verbose) this.log(`driver: ${text}`);
+  }
+
+  send(message) {
+    if (!this.socket || this.socket.destroyed) return;
+    const line = JSON.stringify(message);
+    if (this.verbose) this.log(`-> ${line.slice(0, 300)}`);
+    this.socket.write(`${line}\n`);
+  }
+
+  // Sends a message that the runtime answers with a message carrying the same id.
+  ask(message) {
+    const id = this.nextId++;
+    const wait = deferred();
+    this.pending.set(id, wait);
+    this.send({ ...message, id });
+    return wait.promise;
+  }
+
+  #receive(line) {
+    let message;
+    try {
+      message = JSON.parse(line);
+    } catch {
+      this.note(`not a protocol line: ${line.slice(0, 200)}`);
+      return;
+    }
+    if (this.verbose) this.log(`<- ${line.slice(0, 300)}`);
+    switch (message.type) {
+      case 'hello':
+        this.hello = message;
+        break;
+      case 'environment':
+        this.environment = message;
+        break;
+      case 'create': {
+        const view = new ForwardedWebview(this, message);
+        this.webviews.set(view.id, view);
+        this.created.push(view);
+        break;
+      }
+      case 'response':
+      case 'continue':
+      case 'navigation':
+      case 'new-window':
+      case 'download': {
+        const wait = this.pending.get(message.id);
+        if (!wait) {
+          this.unmatched.push(message);
+          break;
+        }
+        this.pending.delete(message.id);
+        wait.resolve(message);
+        break;
+      }
+      default: {
+        const view = this.webviews.get(message.webview);
+        if (view) view.handle(message);
+        else this.note(`message for no web view: ${line.slice(0, 200)}`);
+      }
+    }
+  }
+
+  labelled(view) {
+    const waiters = this.labelWaiters.get(view.label);
+    this.labelWaiters.delete(view.label);
+    for (const wait of waiters ?? []) wait.resolve(view);
+  }
+
+  allWebviews() {
+    return this.created;
+  }
+
+  closedWebview(view) {
+    if (this.webviews.get(view.id) === view) this.webviews.delete(view.id);
+  }
+
+  // The open web view with this shell label, waiting for it to be created.
+  byLabel(label, timeout) {
+    for (const view of this.webviews.values()) if (view.label === label) return Promise.resolve(view);
+    const wait = deferred();
+    if (!this.labelWaiters.has(label)) this.labelWaiters.set(label, []);
+    this.labelWaiters.get(label).push(wait);
+    const timer = setTimeout(() => wait.reject(new Error(`no web view ${label} was created`)), timeout);
+    return wait.promise.finally(() => clearTimeout(timer));
+  }
+
+  // A request of the driver's own, with no page behind it: an OPTIONS call to the ipc scheme,
+  // which the shell answers at once. Once answered, the shell has handled every event that the
+  // runtime raised before it.
+  barrier(webview) {
+    return this.ask({
+      type: 'request',
+      webview,
+      method: 'OPTIONS',
+      url: 'http://ipc.localhost/',
+      headers: [],
+      body: '',
+      context: 8,
+    });
+  }
+
+  closeWindow(view) {
+    this.send({ type: 'close-window', webview: view.id, window: view.hwnd });
+  }
+
+  async close() {
+    this.socket?.destroy();
+    this.server?.close();
+    for (const view of this.webviews.values()) view.closed = true;
+    if (this.browserPromise) await (await this.browserPromise.catch(() => null))?.close().catch(() => {});
+  }
+}

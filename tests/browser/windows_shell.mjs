@@ -1,0 +1,165 @@
+// tessary.exe under Wine + Xvfb with the forwarding runtime, behind the same Shell API as the
+// pipe host (driver.mjs). The program's start address is fixed when it is built, so each start
+// address the suites use has its own build: the local page (http://shell.localhost/) and the
+// hosted stand-in on a loopback port.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { ForwardingDriver } from './forwarding_driver.mjs';
+import { serveHosted } from './hosted.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+
+// The stand-in's port is part of the hosted build's start address (tests/windows/page-suites.sh).
+export const HOSTED_PORT = Number(process.env.TESSARY_HOSTED_PORT || 47831);
+
+// Wine needs time for a fresh prefix; the page appears once the runtime has created it.
+const START_TIMEOUT = Number(process.env.TESSARY_WIN_START_TIMEOUT || 180000);
+
+function deferred() {
+  let resolve;
+  const promise = new Promise((res) => (resolve = res));
+  return { promise, resolve };
+}
+
+function executableFor(kind) {
+  const variable = kind === 'local' ? 'TESSARY_WIN_LOCAL_EXE' : 'TESSARY_WIN_HOSTED_EXE';
+  const candidates = [process.env[variable], path.join(root, `build-win32-${kind}/tessary.exe`)].filter(
+    Boolean,
+  );
+  const found = candidates.find((p) => fs.existsSync(p));
+  if (!found) throw new Error(`tessary.exe for the ${kind} start address not found (set ${variable})`);
+  return found;
+}
+
+let hostedServer;
+// The stand-in serves every shell of this process; it stays up until the process ends.
+export function hostedStandIn() {
+  hostedServer ??= serveHosted(HOSTED_PORT);
+  return hostedServer;
+}
+
+export class WindowsShell {
+  static async start({ url, localUrl, verbose = !!process.env.TESSARY_PIPE_VERBOSE }) {
+    const shell = new WindowsShell(verbose);
+    await shell.#launch(url === localUrl ? 'local' : 'hosted');
+    return shell;
+  }
+
+  constructor(verbose) {
+    this.verbose = verbose;
+    this.stderr = '';
+    this.stdout = '';
+    this.exitStatus = null;
+    this.exitCode = null;
+    this.exited = deferred();
+    this.destroyedWindows = []; // not reported by this host
+  }
+
+  async #launch(kind) {
+    const exe = executableFor(kind);
+    await hostedStandIn();
+    this.driver = new ForwardingDriver({ verbose: this.verbose });
+    const port = await this.driver.listen(0);
+    // A process group of its own, so that a stop can end Wine's processes with it.
+    this.child = spawn('bash', [path.join(root, 'tests/windows/run-in-chromium.sh'), exe], {
+      env: { ...process.env, TESSARY_FORWARD_PORT: String(port) },
+      stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
+    });
+    this.child.stdout.on('data', (chunk) => {
+      this.stdout += chunk;
+      if (this.verbose) process.stderr.write(chunk);
+    });
+    this.child.stderr.on('data', (chunk) => {
+      this.stderr += chunk;
+      if (this.verbose) process.stderr.write(chunk);
+    });
+    this.child.on('exit', (code, signal) => {
+      this.ended = true;
+      this.exitCode = code;
+      this.exitSignal = signal;
+      this.exitStatus = code;
+      this.exited.resolve({ code, signal });
+    });
+  }
+
+  get webviews() {
+    const byLabel = new Map();
+    for (const view of this.driver.webviews.values()) byLabel.set(view.label, view);
+    return byLabel;
+  }
+
+  get applied() {
+    return this.driver.applied;
+  }
+
+  get unmatched() {
+    return this.driver.unmatched;
+  }
+
+  // The web view with this label, once it exists and its start page has loaded.
+  async webview(label = 'main', { timeout = START_TIMEOUT } = {}) {
+    const view = await Promise.race([
+      this.driver.byLabel(label, timeout),
+      this.exited.promise.then(({ code }) => {
+        throw new Error(`tessary.exe ended with ${code} before web view ${label} existed:\n${this.stderr}`);
+      }),
+    ]);
+    await view.ready;
+    await view.loaded;
+    return view;
+  }
+
+  // Resolves once the shell has handled every event the runtime raised before this call: two
+  // requests of the driver's own, in a row, each answered by the shell's event loop.
+  async sync() {
+    const view = this.webviews.get('main') ?? [...this.driver.webviews.values()][0];
+    if (!view) return;
+    await this.driver.barrier(view.id);
+    await this.driver.barrier(view.id);
+  }
+
+  command(type) {
+    return Promise.reject(new Error(`the windows host has no simulated ${type}`));
+  }
+
+  windows() {
+    return this.command('windows');
+  }
+
+  // Asks the native window to close, as its close button does.
+  closeWindow(label = 'main') {
+    const view = [...this.driver.allWebviews()].find((v) => v.label === label);
+    if (!view) throw new Error(`no web view ${label} to close the window of`);
+    this.driver.closeWindow(view);
+  }
+
+  // The user asks the window to close (its close button: WM_CLOSE).
+  async requestClose(label = 'main') {
+    this.closeWindow(label);
+  }
+
+  // Closes the window (the program ends with it); ends the process group when it does not.
+  async stop() {
+    if (!this.ended) {
+      try {
+        this.closeWindow('main');
+      } catch {}
+      const timer = setTimeout(() => this.#kill('SIGTERM'), 20000);
+      const hard = setTimeout(() => this.#kill('SIGKILL'), 30000);
+      await this.exited.promise;
+      clearTimeout(timer);
+      clearTimeout(hard);
+    }
+    await this.driver.close();
+  }
+
+  #kill(signal) {
+    try {
+      process.kill(-this.child.pid, signal);
+    } catch {}
+  }
+}

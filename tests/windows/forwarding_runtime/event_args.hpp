@@ -1,0 +1,151 @@
+// Arguments of the page events the driver reports. Those the host answers (navigation, new
+// window, download) send their answer once the handlers returned, or when the deferral a handler
+// took completes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "tests/windows/forwarding_runtime/resources.hpp"
+
+namespace tessary::testing::forwarding {
+
+// The answer part: `answer` runs once, after the handlers or at the deferral's completion.
+class Answer {
+ public:
+  explicit Answer(std::function<void()> answer) : answer_(std::move(answer)) {}
+  void handlers_returned() {
+    if (!deferred_) send();
+  }
+
+ protected:
+  // For GetDeferral: `self` is the args object, kept alive until the deferral completes.
+  template <typename Self>
+  HRESULT deferral(Self* self, ICoreWebView2Deferral** out) {
+    if (!out) return E_POINTER;
+    deferred_ = true;
+    self->AddRef();
+    *out = new Deferral([this, self] {
+      send();
+      self->Release();
+    });
+    return S_OK;
+  }
+
+ private:
+  void send() {
+    if (answer_) std::exchange(answer_, nullptr)();
+  }
+  std::function<void()> answer_;
+  bool deferred_ = false;
+};
+
+class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgsStub,
+                                        ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  MessageArgs(std::wstring source, std::wstring text)
+      : source_(std::move(source)), text_(std::move(text)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override;
+
+ private:
+  std::wstring source_, text_;
+};
+
+class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgsStub,
+                                           ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  NavigationArgs(std::wstring uri, UINT64 navigation_id, bool user_initiated, bool redirected)
+      : uri_(std::move(uri)),
+        navigation_id_(navigation_id),
+        user_initiated_(user_initiated),
+        redirected_(redirected) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** headers) override;
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override;
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+  bool cancel() const { return cancel_; }
+
+ private:
+  std::wstring uri_;
+  UINT64 navigation_id_;
+  bool user_initiated_, redirected_;
+  bool cancel_ = false;
+};
+
+class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgsStub,
+                                          ICoreWebView2NewWindowRequestedEventArgs>,
+                            public Answer {
+ public:
+  NewWindowArgs(std::wstring uri, bool user_initiated, std::function<void(NewWindowArgs&)> answer);
+  ~NewWindowArgs() override;
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) override;
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** window) override;
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override;
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override;
+  bool handled() const { return handled_; }
+  ICoreWebView2* new_window() const { return new_window_; }
+
+ private:
+  std::wstring uri_;
+  bool user_initiated_;
+  bool handled_ = false;
+  ICoreWebView2* new_window_ = nullptr;
+};
+
+class DownloadOperation final
+    : public Object<ICoreWebView2DownloadOperationStub, ICoreWebView2DownloadOperation> {
+ public:
+  DownloadOperation(std::wstring uri, std::wstring mime_type, INT64 total_bytes,
+                    std::wstring result_path)
+      : uri_(std::move(uri)),
+        mime_type_(std::move(mime_type)),
+        total_bytes_(total_bytes),
+        result_path_(std::move(result_path)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE get_MimeType(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* value) override;
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* value) override;
+
+ private:
+  std::wstring uri_, mime_type_;
+  INT64 total_bytes_;
+  std::wstring result_path_;
+};
+
+class DownloadArgs final : public Object<ICoreWebView2DownloadStartingEventArgsStub,
+                                         ICoreWebView2DownloadStartingEventArgs>,
+                           public Answer {
+ public:
+  DownloadArgs(DownloadOperation* operation, std::wstring result_path,
+               std::function<void(DownloadArgs&)> answer);
+  ~DownloadArgs() override;
+  HRESULT STDMETHODCALLTYPE
+  get_DownloadOperation(ICoreWebView2DownloadOperation** operation) override;
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override;
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override;
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override;
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override;
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override;
+  bool cancel() const { return cancel_; }
+  bool handled() const { return handled_; }
+  const std::wstring& result_path() const { return result_path_; }
+
+ private:
+  DownloadOperation* operation_;
+  std::wstring result_path_;
+  bool cancel_ = false;
+  bool handled_ = false;
+};
+
+}  // namespace tessary::testing::forwarding

@@ -1,0 +1,851 @@
+#include "tests/windows/forwarding_runtime/webview.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "tests/windows/forwarding_runtime/base64.hpp"
+#include "tests/windows/forwarding_runtime/event_args.hpp"
+#include "tests/windows/forwarding_runtime/resources.hpp"
+#include "tests/windows/forwarding_runtime/thread_queue.hpp"
+
+namespace tessary::testing::forwarding {
+
+using runtime::co_copy;
+using runtime::held;
+using runtime::narrow;
+using runtime::widen;
+
+namespace {
+
+HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
+  if (!out) return E_POINTER;
+  *out = co_copy(text);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+std::wstring text_member(const Json& message, const char* name) {
+  const auto it = message.find(name);
+  return it != message.end() && it->is_string() ? widen(it->get<std::string>()) : std::wstring();
+}
+
+bool bool_member(const Json& message, const char* name, bool fallback = false) {
+  const auto it = message.find(name);
+  return it != message.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+template <typename T>
+T number_member(const Json& message, const char* name, T fallback = 0) {
+  const auto it = message.find(name);
+  return it != message.end() && it->is_number() ? it->get<T>() : fallback;
+}
+
+Json id_member(const Json& message) {
+  const auto it = message.find("id");
+  return it != message.end() ? *it : Json();
+}
+
+// The response the host set, as the protocol's "response" line.
+Json response_line(const Json& id, ICoreWebView2WebResourceResponse* response) {
+  int status = 0;
+  response->get_StatusCode(&status);
+  LPWSTR reason = nullptr;
+  response->get_ReasonPhrase(&reason);
+  Json headers = Json::array();
+  ICoreWebView2HttpResponseHeaders* collection = nullptr;
+  if (SUCCEEDED(response->get_Headers(&collection)) && collection) {
+    ICoreWebView2HttpHeadersCollectionIterator* it = nullptr;
+    if (SUCCEEDED(collection->GetIterator(&it)) && it) {
+      BOOL has = FALSE;
+      while (SUCCEEDED(it->get_HasCurrentHeader(&has)) && has) {
+        LPWSTR name = nullptr;
+        LPWSTR value = nullptr;
+        if (SUCCEEDED(it->GetCurrentHeader(&name, &value))) {
+          headers.push_back(Json::array({narrow(name), narrow(value)}));
+        }
+        CoTaskMemFree(name);
+        CoTaskMemFree(value);
+        BOOL next = FALSE;
+        if (FAILED(it->MoveNext(&next)) || !next) break;
+      }
+      it->Release();
+    }
+    collection->Release();
+  }
+  std::string body;
+  IStream* content = nullptr;
+  if (SUCCEEDED(response->get_Content(&content)) && content) {
+    body = read_stream(content);
+    content->Release();
+  }
+  Json line = {{"type", "response"},       {"id", id},           {"status", status},
+               {"reason", narrow(reason)}, {"headers", headers}, {"body", base64_encode(body)}};
+  CoTaskMemFree(reason);
+  return line;
+}
+
+std::string color_scheme_name(COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme) {
+  switch (scheme) {
+    case COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT:
+      return "light";
+    case COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK:
+      return "dark";
+    default:
+      return "auto";
+  }
+}
+
+Json color_value(COREWEBVIEW2_COLOR c) {
+  return {{"a", c.A}, {"r", c.R}, {"g", c.G}, {"b", c.B}};
+}
+
+// The argument objects of the page-load events outside the host's declarations.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+template <typename Abi>
+class PlainObject : public Abi {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown)) {
+      *object = static_cast<Abi*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  virtual ~PlainObject() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+#pragma GCC diagnostic pop
+
+class CompletedArgs final : public PlainObject<NavigationCompletedArgsAbi> {
+ public:
+  CompletedArgs(bool success, int error, UINT64 id, int status)
+      : success_(success), error_(error), id_(id), status_(status) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return set(v, success_ ? 1 : 0); }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* v) override { return set(v, error_); }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return set(v, id_); }
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* v) override { return set(v, status_); }
+
+ private:
+  template <typename T, typename U>
+  static HRESULT set(T* out, U value) {
+    if (!out) return E_POINTER;
+    *out = static_cast<T>(value);
+    return S_OK;
+  }
+  bool success_;
+  int error_;
+  UINT64 id_;
+  int status_;
+};
+
+class LoadingArgs final : public PlainObject<ContentLoadingArgsAbi> {
+ public:
+  LoadingArgs(bool error_page, UINT64 id) : error_page_(error_page), id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* v) override {
+    if (!v) return E_POINTER;
+    *v = error_page_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override {
+    if (!v) return E_POINTER;
+    *v = id_;
+    return S_OK;
+  }
+
+ private:
+  bool error_page_;
+  UINT64 id_;
+};
+
+class SourceArgs final : public PlainObject<SourceChangedArgsAbi> {
+ public:
+  explicit SourceArgs(bool new_document) : new_document_(new_document) {}
+  HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* v) override {
+    if (!v) return E_POINTER;
+    *v = new_document_ ? TRUE : FALSE;
+    return S_OK;
+  }
+
+ private:
+  bool new_document_;
+};
+
+constexpr wchar_t kPageClass[] = L"TessaryForwardedPage";
+
+HWND create_page_window(HWND parent) {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kPageClass;
+    return RegisterClassExW(&wc) != 0;
+  }();
+  if (!registered || !IsWindow(parent)) return nullptr;
+  RECT client{};
+  GetClientRect(parent, &client);
+  return CreateWindowExW(0, kPageClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                         client.bottom, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+}  // namespace
+
+// --- Settings and profile --------------------------------------------------------------------
+
+HRESULT Settings::get_bool(const char* name, bool fallback, BOOL* value) const {
+  if (!value) return E_POINTER;
+  const auto it = values_.find(name);
+  *value = (it != values_.end() && it->second.is_boolean() ? it->second.get<bool>() : fallback)
+               ? TRUE
+               : FALSE;
+  return S_OK;
+}
+HRESULT Settings::put(const char* name, Json value) {
+  values_[name] = value;
+  send({{"type", "setting"}, {"webview", webview_}, {"name", name}, {"value", value}});
+  return S_OK;
+}
+HRESULT Settings::get_UserAgent(LPWSTR* value) {
+  const auto it = values_.find("UserAgent");
+  return copy_out(it != values_.end() ? widen(it->second.get<std::string>()) : std::wstring(),
+                  value);
+}
+HRESULT Settings::put_UserAgent(LPCWSTR value) {
+  return put("UserAgent", narrow(value));
+}
+HRESULT Settings::get_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS* value) {
+  if (!value) return E_POINTER;
+  const auto it = values_.find("HiddenPdfToolbarItems");
+  *value =
+      static_cast<COREWEBVIEW2_PDF_TOOLBAR_ITEMS>(it != values_.end() ? it->second.get<int>() : 0);
+  return S_OK;
+}
+HRESULT Settings::put_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS value) {
+  return put("HiddenPdfToolbarItems", static_cast<int>(value));
+}
+
+HRESULT Profile::get_ProfileName(LPWSTR* value) {
+  return copy_out(name_, value);
+}
+HRESULT Profile::get_IsInPrivateModeEnabled(BOOL* value) {
+  if (!value) return E_POINTER;
+  *value = in_private_ ? TRUE : FALSE;
+  return S_OK;
+}
+HRESULT Profile::get_ProfilePath(LPWSTR* value) {
+  return copy_out(path_, value);
+}
+HRESULT Profile::get_DefaultDownloadFolderPath(LPWSTR* value) {
+  return copy_out(download_folder_, value);
+}
+HRESULT Profile::put_DefaultDownloadFolderPath(LPCWSTR value) {
+  download_folder_ = value ? value : L"";
+  send({{"type", "setting"},
+        {"webview", webview_},
+        {"name", "DefaultDownloadFolderPath"},
+        {"value", narrow(value)}});
+  return S_OK;
+}
+HRESULT Profile::get_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME* value) {
+  if (!value) return E_POINTER;
+  *value = scheme_;
+  return S_OK;
+}
+HRESULT Profile::put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME value) {
+  if (value < COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO ||
+      value > COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK) {
+    return E_INVALIDARG;
+  }
+  scheme_ = value;
+  send({{"type", "setting"},
+        {"webview", webview_},
+        {"name", "PreferredColorScheme"},
+        {"value", color_scheme_name(value)}});
+  return S_OK;
+}
+
+// --- Web view --------------------------------------------------------------------------------
+
+namespace {
+std::mutex& live_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<const ICoreWebView2*, std::string>& live() {
+  static std::map<const ICoreWebView2*, std::string> views;
+  return views;
+}
+}  // namespace
+
+Json Webview::id_of(ICoreWebView2* webview) {
+  std::lock_guard lock(live_mutex());
+  const auto it = live().find(webview);
+  return it != live().end() ? Json(it->second) : Json();
+}
+
+Webview::Webview(const PageSetup& setup)
+    : setup_(setup),
+      settings_(new Settings(setup.id)),
+      profile_(new Profile(
+          setup.id, setup.profile_name.value_or(L"Default"), setup.in_private,
+          setup.user_data_folder + L"\\EBWebView\\" + setup.profile_name.value_or(L"Default"))) {
+  held(setup_.environment);
+  std::lock_guard lock(live_mutex());
+  live()[static_cast<ICoreWebView2*>(this)] = setup_.id;
+}
+
+Webview::~Webview() {
+  {
+    std::lock_guard lock(live_mutex());
+    live().erase(static_cast<ICoreWebView2*>(this));
+  }
+  settings_->Release();
+  profile_->Release();
+  if (setup_.environment) setup_.environment->Release();
+}
+
+void Webview::close() {
+  closed_ = true;
+  navigation_.clear();
+  message_.clear();
+  new_window_.clear();
+  fullscreen_changed_.clear();
+  resource_.clear();
+  close_.clear();
+  download_.clear();
+  completed_.clear();
+  content_loading_.clear();
+  source_changed_.clear();
+  title_changed_.clear();
+}
+
+HRESULT Webview::send_page(Json message) {
+  if (closed_) return kClosed;
+  message["webview"] = setup_.id;
+  return forwarding::send(message) ? S_OK : kClosed;
+}
+
+HRESULT Webview::get_Settings(ICoreWebView2Settings** settings) {
+  if (!settings) return E_POINTER;
+  if (closed_) return kClosed;
+  *settings = held(static_cast<ICoreWebView2Settings*>(settings_));
+  return S_OK;
+}
+HRESULT Webview::get_Source(LPWSTR* uri) {
+  return copy_out(source_, uri);
+}
+HRESULT Webview::Navigate(LPCWSTR uri) {
+  if (!uri || !*uri) return E_INVALIDARG;
+  return send_page({{"type", "navigate"}, {"url", narrow(uri)}});
+}
+HRESULT Webview::NavigateToString(LPCWSTR html) {
+  if (!html) return E_INVALIDARG;
+  return send_page({{"type", "navigate-to-string"}, {"html", narrow(html)}});
+}
+HRESULT Webview::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+  if (!script) return E_INVALIDARG;
+  if (closed_) return kClosed;
+  const long long id = next_id();
+  if (handler) {
+    handler->AddRef();
+    await_answer(id, setup_.queue, [handler](const Json& answer) {
+      if (answer.contains("result") && answer["result"].is_string()) {
+        handler->Invoke(S_OK, widen(answer["result"].get<std::string>()).c_str());
+      } else {
+        handler->Invoke(E_FAIL, nullptr);
+      }
+      handler->Release();
+    });
+  }
+  if (!send({{"type", "script"}, {"id", id}, {"webview", setup_.id}, {"script", narrow(script)}}))
+    return handler ? S_OK : kClosed;  // the pending answer reports the failure
+  return S_OK;
+}
+HRESULT Webview::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
+  if (!id) return E_INVALIDARG;
+  return send_page({{"type", "remove-script"}, {"scriptId", narrow(id)}});
+}
+HRESULT Webview::ExecuteScript(LPCWSTR script,
+                               ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  if (!script) return E_INVALIDARG;
+  if (closed_) return kClosed;
+  const long long id = next_id();
+  if (handler) {
+    handler->AddRef();
+    await_answer(id, setup_.queue, [handler](const Json& answer) {
+      if (answer.contains("result") && answer["result"].is_string()) {
+        handler->Invoke(S_OK, widen(answer["result"].get<std::string>()).c_str());
+      } else if (answer.contains("error") && answer.value("type", "") == "done" &&
+                 answer["error"].is_string() &&
+                 answer["error"].get<std::string>() == "the driver's connection closed") {
+        handler->Invoke(kClosed, nullptr);
+      } else {
+        // A script that throws completes with a null result, as the runtime's does.
+        handler->Invoke(S_OK, L"null");
+      }
+      handler->Release();
+    });
+  }
+  if (!send({{"type", "eval"}, {"id", id}, {"webview", setup_.id}, {"script", narrow(script)}}))
+    return handler ? S_OK : kClosed;
+  return S_OK;
+}
+HRESULT Webview::Reload() {
+  return send_page({{"type", "reload"}});
+}
+HRESULT Webview::PostWebMessageAsJson(LPCWSTR json) {
+  if (!json) return E_INVALIDARG;
+  const std::string text = narrow(json);
+  if (!Json::accept(text)) return E_INVALIDARG;
+  return send_page({{"type", "post"}, {"json", text}});
+}
+HRESULT Webview::PostWebMessageAsString(LPCWSTR text) {
+  if (!text) return E_INVALIDARG;
+  return send_page({{"type", "post"}, {"text", narrow(text)}});
+}
+HRESULT Webview::get_BrowserProcessId(UINT32* value) {
+  if (!value) return E_POINTER;
+  *value = GetCurrentProcessId();
+  return S_OK;
+}
+HRESULT Webview::get_CanGoBack(BOOL* value) {
+  if (!value) return E_POINTER;
+  *value = FALSE;
+  return S_OK;
+}
+HRESULT Webview::get_CanGoForward(BOOL* value) {
+  if (!value) return E_POINTER;
+  *value = FALSE;
+  return S_OK;
+}
+HRESULT Webview::GoBack() {
+  return send_page({{"type", "go-back"}});
+}
+HRESULT Webview::GoForward() {
+  return send_page({{"type", "go-forward"}});
+}
+HRESULT Webview::Stop() {
+  return send_page({{"type", "stop"}});
+}
+HRESULT Webview::get_DocumentTitle(LPWSTR* title) {
+  return copy_out(title_, title);
+}
+HRESULT Webview::OpenDevToolsWindow() {
+  return send_page({{"type", "devtools"}});
+}
+HRESULT Webview::get_ContainsFullScreenElement(BOOL* value) {
+  if (!value) return E_POINTER;
+  *value = fullscreen_ ? TRUE : FALSE;
+  return S_OK;
+}
+HRESULT Webview::AddWebResourceRequestedFilter(LPCWSTR uri,
+                                               COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  if (!uri || context < COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ||
+      context > COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER) {
+    return E_INVALIDARG;
+  }
+  return send_page(
+      {{"type", "filter"}, {"uri", narrow(uri)}, {"context", static_cast<int>(context)}});
+}
+HRESULT Webview::RemoveWebResourceRequestedFilter(LPCWSTR uri,
+                                                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  if (!uri) return E_INVALIDARG;
+  return send_page(
+      {{"type", "remove-filter"}, {"uri", narrow(uri)}, {"context", static_cast<int>(context)}});
+}
+HRESULT Webview::get_Environment(ICoreWebView2Environment** environment) {
+  if (!environment) return E_POINTER;
+  *environment = held(setup_.environment);
+  return S_OK;
+}
+HRESULT Webview::get_Profile(ICoreWebView2Profile** profile) {
+  if (!profile) return E_POINTER;
+  *profile = held(static_cast<ICoreWebView2Profile*>(profile_));
+  return S_OK;
+}
+
+// The host's declarations name these handler types without laying them out; the layout they
+// share is the one in page_events_abi.hpp.
+HRESULT Webview::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
+                                         EventRegistrationToken* token) {
+  if (closed_) return kClosed;
+  return completed_.add(reinterpret_cast<PageEventHandlerAbi<NavigationCompletedArgsAbi>*>(h),
+                        token);
+}
+HRESULT Webview::remove_NavigationCompleted(EventRegistrationToken token) {
+  return completed_.remove(token);
+}
+HRESULT Webview::add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
+                                    EventRegistrationToken* token) {
+  if (closed_) return kClosed;
+  return content_loading_.add(reinterpret_cast<PageEventHandlerAbi<ContentLoadingArgsAbi>*>(h),
+                              token);
+}
+HRESULT Webview::remove_ContentLoading(EventRegistrationToken token) {
+  return content_loading_.remove(token);
+}
+HRESULT Webview::add_SourceChanged(ICoreWebView2SourceChangedEventHandler* h,
+                                   EventRegistrationToken* token) {
+  if (closed_) return kClosed;
+  return source_changed_.add(reinterpret_cast<PageEventHandlerAbi<SourceChangedArgsAbi>*>(h),
+                             token);
+}
+HRESULT Webview::remove_SourceChanged(EventRegistrationToken token) {
+  return source_changed_.remove(token);
+}
+HRESULT Webview::add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* h,
+                                          EventRegistrationToken* token) {
+  if (closed_) return kClosed;
+  return title_changed_.add(reinterpret_cast<PageEventHandlerAbi<IUnknown>*>(h), token);
+}
+HRESULT Webview::remove_DocumentTitleChanged(EventRegistrationToken token) {
+  return title_changed_.remove(token);
+}
+
+void Webview::on_message(const Json& message) {
+  if (closed_) return;
+  const std::string type = message.value("type", "");
+  ICoreWebView2* self = this;
+  const Json id = id_member(message);
+
+  if (type == "request") {
+    HeaderList headers;
+    if (const auto it = message.find("headers"); it != message.end() && it->is_array()) {
+      for (const auto& pair : *it) {
+        if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string()) {
+          headers.emplace_back(widen(pair[0].get<std::string>()),
+                               widen(pair[1].get<std::string>()));
+        }
+      }
+    }
+    const std::string body = message.contains("body") && message["body"].is_string()
+                                 ? base64_decode(message["body"].get<std::string>())
+                                 : std::string();
+    auto* request = new Request(text_member(message, "url"), text_member(message, "method"), body,
+                                std::move(headers));
+    const auto context = static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(
+        number_member<int>(message, "context", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER));
+    auto* args =
+        new ResourceArgs(request, context, [id](ICoreWebView2WebResourceResponse* response) {
+          send(response ? response_line(id, response) : Json{{"type", "continue"}, {"id", id}});
+        });
+    resource_.raise(self, static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args));
+    args->handlers_returned();
+    args->Release();
+  } else if (type == "message") {
+    auto* args = new MessageArgs(text_member(message, "url"), text_member(message, "text"));
+    message_.raise(self, static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
+    args->Release();
+  } else if (type == "navigation-starting") {
+    auto* args = new NavigationArgs(
+        text_member(message, "url"), number_member<UINT64>(message, "navigationId"),
+        bool_member(message, "userInitiated"), bool_member(message, "redirect"));
+    navigation_.raise(self, static_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
+    send({{"type", "navigation"}, {"id", id}, {"cancel", args->cancel()}});
+    args->Release();
+  } else if (type == "navigation-completed") {
+    const bool success = bool_member(message, "success", true);
+    const auto navigation = number_member<UINT64>(message, "navigationId");
+    auto* loading = new LoadingArgs(!success, navigation);
+    content_loading_.raise(self, static_cast<ContentLoadingArgsAbi*>(loading));
+    loading->Release();
+    auto* args = new CompletedArgs(success, number_member<int>(message, "webErrorStatus"),
+                                   navigation, number_member<int>(message, "httpStatus"));
+    completed_.raise(self, static_cast<NavigationCompletedArgsAbi*>(args));
+    args->Release();
+  } else if (type == "source-changed") {
+    const std::wstring url = text_member(message, "url");
+    const bool new_document = bool_member(message, "isNewDocument", true);
+    source_ = url;
+    auto* args = new SourceArgs(new_document);
+    source_changed_.raise(self, static_cast<SourceChangedArgsAbi*>(args));
+    args->Release();
+  } else if (type == "title") {
+    title_ = text_member(message, "title");
+    title_changed_.raise(self, static_cast<IUnknown*>(nullptr));
+  } else if (type == "new-window") {
+    auto* args = new NewWindowArgs(
+        text_member(message, "url"), bool_member(message, "userInitiated"),
+        [id](NewWindowArgs& done) {
+          Json answer = {{"type", "new-window"}, {"id", id}, {"handled", done.handled()}};
+          if (ICoreWebView2* target = done.new_window()) {
+            // The host may hand back one of this runtime's web views to show the new page in.
+            answer["target"] = Webview::id_of(target);
+          }
+          send(answer);
+        });
+    new_window_.raise(self, static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args));
+    args->handlers_returned();
+    args->Release();
+  } else if (type == "download") {
+    const std::wstring path = text_member(message, "resultFilePath");
+    auto* operation =
+        new DownloadOperation(text_member(message, "url"), text_member(message, "mimeType"),
+                              number_member<INT64>(message, "totalBytes", -1), path);
+    auto* args = new DownloadArgs(operation, path, [id](DownloadArgs& done) {
+      send({{"type", "download"},
+            {"id", id},
+            {"cancel", done.cancel()},
+            {"handled", done.handled()},
+            {"resultFilePath", narrow(done.result_path().c_str())}});
+    });
+    download_.raise(self, static_cast<ICoreWebView2DownloadStartingEventArgs*>(args));
+    args->handlers_returned();
+    args->Release();
+  } else if (type == "page-close") {
+    close_.raise(self, static_cast<IUnknown*>(nullptr));
+  } else if (type == "fullscreen") {
+    const bool value = bool_member(message, "value");
+    if (value != fullscreen_) {
+      fullscreen_ = value;
+      fullscreen_changed_.raise(self, static_cast<IUnknown*>(nullptr));
+    }
+  }
+}
+
+// --- Controller ------------------------------------------------------------------------------
+
+Controller::Controller(PageSetup setup) : setup_(std::move(setup)), webview_(new Webview(setup_)) {
+  if (setup_.background) background_ = *setup_.background;
+  if (IsWindow(setup_.parent)) GetClientRect(setup_.parent, &bounds_);
+  page_window_ = create_page_window(setup_.parent);
+}
+
+Controller::~Controller() {
+  remove_route(setup_.id);
+  webview_->close();
+  webview_->Release();
+  if (page_window_ && IsWindow(page_window_)) DestroyWindow(page_window_);
+}
+
+bool Controller::open() {
+  // The route holds no reference: Close and the destructor take it away first.
+  add_route(setup_.id, setup_.queue, [this](const Json& message) { on_message(message); });
+  remember_window(setup_.id, setup_.parent);
+  Json create = {
+      {"type", "create"},
+      {"webview", setup_.id},
+      {"window",
+       [&] {
+         char text[32];
+         std::snprintf(
+             text, sizeof text, "%llx",
+             static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(setup_.parent)));
+         return std::string(text);
+       }()},
+      {"bounds",
+       {{"x", bounds_.left},
+        {"y", bounds_.top},
+        {"width", bounds_.right - bounds_.left},
+        {"height", bounds_.bottom - bounds_.top}}},
+      {"private", setup_.in_private},
+      {"profile", setup_.profile_name ? Json(narrow(setup_.profile_name->c_str())) : Json()},
+      {"scriptLocale",
+       setup_.script_locale ? Json(narrow(setup_.script_locale->c_str())) : Json()}};
+  if (setup_.background) create["background"] = color_value(*setup_.background);
+  return send(create);
+}
+
+void Controller::on_message(const Json& message) {
+  if (closed_) return;
+  // A handler may close and release the controller while the line is handled.
+  AddRef();
+  const std::string type = message.value("type", "");
+  if (type == "focus") {
+    set_focused(bool_member(message, "focused"));
+  } else {
+    webview_->on_message(message);
+  }
+  Release();
+}
+
+void Controller::set_focused(bool focused) {
+  if (closed_ || focused == focused_) return;
+  focused_ = focused;
+  ICoreWebView2Controller* self = this;
+  (focused ? got_focus_ : lost_focus_).raise(self, static_cast<IUnknown*>(nullptr));
+}
+
+HRESULT Controller::setting(const char* name, Json value) {
+  if (closed_) return Webview::kClosed;
+  send({{"type", "setting"}, {"webview", setup_.id}, {"name", name}, {"value", std::move(value)}});
+  return S_OK;
+}
+
+HRESULT Controller::get_IsVisible(BOOL* visible) {
+  if (!visible) return E_POINTER;
+  *visible = visible_ ? TRUE : FALSE;
+  return S_OK;
+}
+HRESULT Controller::put_IsVisible(BOOL visible) {
+  if (closed_) return Webview::kClosed;
+  visible_ = visible != FALSE;
+  if (page_window_) ShowWindow(page_window_, visible_ ? SW_SHOWNA : SW_HIDE);
+  send({{"type", "visible"}, {"webview", setup_.id}, {"visible", visible_}});
+  return S_OK;
+}
+HRESULT Controller::get_Bounds(RECT* bounds) {
+  if (!bounds) return E_POINTER;
+  *bounds = bounds_;
+  return S_OK;
+}
+HRESULT Controller::put_Bounds(RECT bounds) {
+  if (closed_) return Webview::kClosed;
+  if (bounds.right < bounds.left || bounds.bottom < bounds.top) return E_INVALIDARG;
+  bounds_ = bounds;
+  if (page_window_) {
+    MoveWindow(page_window_, bounds.left, bounds.top, bounds.right - bounds.left,
+               bounds.bottom - bounds.top, TRUE);
+  }
+  send({{"type", "bounds"},
+        {"webview", setup_.id},
+        {"x", bounds.left},
+        {"y", bounds.top},
+        {"width", bounds.right - bounds.left},
+        {"height", bounds.bottom - bounds.top}});
+  return S_OK;
+}
+HRESULT Controller::get_ZoomFactor(double* zoom) {
+  if (!zoom) return E_POINTER;
+  *zoom = zoom_;
+  return S_OK;
+}
+HRESULT Controller::put_ZoomFactor(double zoom) {
+  if (!(zoom > 0)) return E_INVALIDARG;
+  if (closed_) return Webview::kClosed;
+  zoom_ = zoom;
+  return setting("ZoomFactor", zoom);
+}
+HRESULT Controller::SetBoundsAndZoomFactor(RECT bounds, double zoom) {
+  if (const HRESULT result = put_Bounds(bounds); FAILED(result)) return result;
+  return put_ZoomFactor(zoom);
+}
+HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  if (closed_) return Webview::kClosed;
+  if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC ||
+      reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS) {
+    return E_INVALIDARG;
+  }
+  if (page_window_) SetFocus(page_window_);
+  // The page takes the focus; the runtime reports it later, from its queue.
+  AddRef();
+  post_task(setup_.queue, [this] {
+    set_focused(true);
+    Release();
+  });
+  return S_OK;
+}
+HRESULT Controller::add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                 EventRegistrationToken* token) {
+  if (closed_) return Webview::kClosed;
+  return got_focus_.add(handler, token);
+}
+HRESULT Controller::remove_GotFocus(EventRegistrationToken token) {
+  return got_focus_.remove(token);
+}
+HRESULT Controller::add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                  EventRegistrationToken* token) {
+  if (closed_) return Webview::kClosed;
+  return lost_focus_.add(handler, token);
+}
+HRESULT Controller::remove_LostFocus(EventRegistrationToken token) {
+  return lost_focus_.remove(token);
+}
+HRESULT Controller::get_ParentWindow(HWND* parent) {
+  if (!parent) return E_POINTER;
+  *parent = setup_.parent;
+  return S_OK;
+}
+HRESULT Controller::put_ParentWindow(HWND parent) {
+  if (closed_) return Webview::kClosed;
+  setup_.parent = parent;
+  if (page_window_) SetParent(page_window_, parent);
+  return S_OK;
+}
+HRESULT Controller::NotifyParentWindowPositionChanged() {
+  return closed_ ? Webview::kClosed : S_OK;
+}
+HRESULT Controller::Close() {
+  if (closed_) return S_OK;
+  closed_ = true;
+  remove_route(setup_.id);
+  send({{"type", "close"}, {"webview", setup_.id}});
+  webview_->close();
+  got_focus_.clear();
+  lost_focus_.clear();
+  if (page_window_ && IsWindow(page_window_)) DestroyWindow(page_window_);
+  page_window_ = nullptr;
+  return S_OK;
+}
+HRESULT Controller::get_CoreWebView2(ICoreWebView2** webview) {
+  if (!webview) return E_POINTER;
+  if (closed_) {
+    *webview = nullptr;
+    return Webview::kClosed;
+  }
+  *webview = held(static_cast<ICoreWebView2*>(webview_));
+  return S_OK;
+}
+HRESULT Controller::get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* color) {
+  if (!color) return E_POINTER;
+  *color = background_;
+  return S_OK;
+}
+HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) {
+  // The runtime takes only opaque or fully transparent backgrounds.
+  if (color.A != 0 && color.A != 255) return E_INVALIDARG;
+  background_ = color;
+  return setting("DefaultBackgroundColor", color_value(color));
+}
+HRESULT Controller::get_RasterizationScale(double* scale) {
+  if (!scale) return E_POINTER;
+  *scale = scale_;
+  return S_OK;
+}
+HRESULT Controller::put_RasterizationScale(double scale) {
+  if (!(scale > 0)) return E_INVALIDARG;
+  scale_ = scale;
+  return setting("RasterizationScale", scale);
+}
+HRESULT Controller::get_ShouldDetectMonitorScaleChanges(BOOL* value) {
+  if (!value) return E_POINTER;
+  *value = detect_scale_ ? TRUE : FALSE;
+  return S_OK;
+}
+HRESULT Controller::put_ShouldDetectMonitorScaleChanges(BOOL value) {
+  detect_scale_ = value != FALSE;
+  return setting("ShouldDetectMonitorScaleChanges", detect_scale_);
+}
+HRESULT Controller::get_BoundsMode(COREWEBVIEW2_BOUNDS_MODE* mode) {
+  if (!mode) return E_POINTER;
+  *mode = bounds_mode_;
+  return S_OK;
+}
+HRESULT Controller::put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE mode) {
+  bounds_mode_ = mode;
+  return setting("BoundsMode", static_cast<int>(mode));
+}
+HRESULT Controller::get_AllowExternalDrop(BOOL* value) {
+  if (!value) return E_POINTER;
+  *value = external_drop_ ? TRUE : FALSE;
+  return S_OK;
+}
+HRESULT Controller::put_AllowExternalDrop(BOOL value) {
+  external_drop_ = value != FALSE;
+  return setting("AllowExternalDrop", external_drop_);
+}
+
+}  // namespace tessary::testing::forwarding

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The page suites of tests/browser on tessary.exe: the program runs under Wine + Xvfb with the
+# forwarding web view runtime (tests/windows/run-in-chromium.sh), its pages in Debian's Chromium.
+#   tests/windows/page-suites.sh [test files...]     (default: every *.test.mjs but soak.test.mjs)
+# Builds two variants of the program next to the main Windows build (build-win32-<variant>/):
+#   hosted/tessary.exe  start address http://127.0.0.1:$TESSARY_HOSTED_PORT/, the hosted stand-in
+#                       that the suites serve there (tests/browser/hosted.mjs)
+#   local/tessary.exe   start address http://shell.localhost/, the local page in window "main"
+# Needs build-win32 from tools/build-windows.sh (the forwarding runtime, the asset generator and
+# the libraries the variants reuse). TESSARY_WIN_SKIP_BUILD=1 runs the variants already built.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# Next to build-win32 (same folder depth), so that the compiler cache serves the variants from
+# the main build: only the context differs.
+suites="$root/build-win32-"
+export TESSARY_HOSTED_PORT="${TESSARY_HOSTED_PORT:-47831}"
+started=$SECONDS
+
+if [[ "${TESSARY_WIN_SKIP_BUILD:-0}" != 1 ]]; then
+  for variant in hosted local; do
+    case $variant in
+      hosted) url="http://127.0.0.1:$TESSARY_HOSTED_PORT/" ;;
+      local) url="http://shell.localhost/" ;;
+    esac
+    TESSARY_WIN_BUILD="$suites$variant" TESSARY_WIN_PROGRAM_ONLY=1 \
+      TESSARY_WIN_CMAKE_ARGS="-DTESSARY_START_URL=$url" bash "$root/tools/build-windows.sh"
+  done
+fi
+export TESSARY_WIN_HOSTED_EXE="${suites}hosted/tessary.exe"
+export TESSARY_WIN_LOCAL_EXE="${suites}local/tessary.exe"
+
+cd "$root/tests/browser"
+if [[ ! -d node_modules/playwright-core ]]; then
+  npm ci --no-audit --no-fund >&2
+fi
+if (($# == 0)); then
+  # The load soak sizes the pipe host under load; through Wine it would only measure Wine.
+  mapfile -t files < <(ls -1 *.test.mjs | grep -vx soak.test.mjs)
+  set -- "${files[@]}"
+fi
+status=0
+# One program and one browser at a time: the machines have two cores.
+TESSARY_HOST=windows node --test --test-concurrency=1 --test-timeout=600000 "$@" || status=$?
+echo "page suites on tessary.exe: $((SECONDS - started)) s" >&2
+exit $status

@@ -1,0 +1,79 @@
+// What the test builds of the runtime's client library share: reference-counted COM objects over
+// the generated stubs, and the string conversions and allocations of the COM calling rules.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "tests/windows/fake_runtime/webview2_stubs.hpp"
+
+namespace tessary::testing::runtime {
+
+inline std::string narrow(const wchar_t* text) {
+  if (!text) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+inline std::wstring widen(const std::string& text) {
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(n > 0 ? static_cast<std::size_t>(n) : 0, L'\0');
+  if (n > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  }
+  return out;
+}
+
+// An out string for the caller to free with CoTaskMemFree.
+inline wchar_t* co_copy(const std::wstring& text) {
+  auto* out = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  if (out) std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  return out;
+}
+
+template <typename T>
+T* held(T* p) {
+  if (p) p->AddRef();
+  return p;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// A COM object whose vtable is `Base` (the newest interface of a chain); QueryInterface answers
+// IUnknown and each of `Extra`, all with the same pointer since they form one chain.
+template <typename Base, typename... Extra>
+class Object : public Base {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || matches(riid)) {
+      *object = static_cast<Base*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  virtual ~Object() = default;
+
+ private:
+  static bool matches(REFIID riid) { return (IsEqualIID(riid, host::wv2::kIid<Extra>) || ...); }
+  std::atomic<ULONG> refs_{1};
+};
+
+#pragma GCC diagnostic pop
+
+}  // namespace tessary::testing::runtime
