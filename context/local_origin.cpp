@@ -88,6 +88,10 @@ std::string local_request_path(std::string_view url, std::string_view local_orig
   if (!same_scheme && !(is_web(url_scheme) && is_web(origin_scheme))) return {};
   const std::string_view host = local_origin.substr(origin_sep + 3);
   std::string_view rest = url.substr(url_sep + 3);
+  if (const std::size_t at = rest.substr(0, rest.find('/')).rfind('@');
+      at != std::string_view::npos) {
+    rest.remove_prefix(at + 1);  // user information
+  }
   if (!starts_with_ignoring_case(rest, host)) return {};
   rest.remove_prefix(host.size());
   if (!rest.empty() && rest.front() == ':') {

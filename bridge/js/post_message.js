@@ -116,7 +116,12 @@
         typeof data === 'string' && data.length > 2 && data[data.length - 1] === '}'
           ? sliceText(data, 0, -1) + ',' + keyMember + '}'
           : data
-      postToShell(text)
+      try {
+        postToShell(text)
+      } catch (e) {
+        // No channel in this document: the call fails instead of never settling.
+        internals.runCallback(error, `${e && e.message}`)
+      }
     }
   }
 

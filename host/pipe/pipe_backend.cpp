@@ -9,8 +9,8 @@
 
 #include "bridge/scripts.hpp"
 #include "host/pipe/line_channel.hpp"
-#include "host/shell_address.hpp"
 #include "host/pipe/simulated_window.hpp"
+#include "host/shell_address.hpp"
 
 namespace tessary::host {
 namespace {
@@ -429,7 +429,8 @@ Json PipeBackend::handle_message(const Json& message) {
                                                text_field(message, "text"));
   } else if (type == "navigation-starting") {
     // Asked before the page's main frame leaves; the driver cancels when allow is false.
-    const bool allow = webview_of(message).requests().navigation_starting(text_field(message, "url"));
+    const bool allow =
+        webview_of(message).requests().navigation_starting(text_field(message, "url"));
     return {{"allow", allow}};
   } else if (type == "navigated") {
     webview_of(message).navigated(text_field(message, "url"));

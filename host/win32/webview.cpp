@@ -449,17 +449,16 @@ void Win32Webview::attach_handlers() {
   // Top-level navigations only (frames raise FrameNavigationStarting): the shell's navigation
   // hook decides, and a refusal cancels.
   check(webview_->add_NavigationStarting(
-      NavigationStarting::make(
-          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
-            if (!args) return S_OK;
-            CoTaskString uri;
-            args->get_Uri(uri.put());
-            if (!requests_.navigation_starting(narrow(uri.get() ? uri.get() : L""))) {
-              args->put_Cancel(TRUE);
-            }
-            return S_OK;
-          })
-          .get(),
+      NavigationStarting::make([this](ICoreWebView2*,
+                                      ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+        if (!args) return S_OK;
+        CoTaskString uri;
+        args->get_Uri(uri.put());
+        if (!requests_.navigation_starting(narrow(uri.get() ? uri.get() : L""))) {
+          args->put_Cancel(TRUE);
+        }
+        return S_OK;
+      }).get(),
       &token));
 
   if (auto webview4 = webview_.as<ICoreWebView2_4>()) {
