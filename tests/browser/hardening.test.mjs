@@ -32,8 +32,12 @@ async function callThroughHooks(count) {
   };
   // Reading a value may run another hook (a toJSON getter, say): one record at a time.
   let recording = false;
+  // The pipe host's message channel is a browser binding of the test driver, whose in-page half
+  // serialises its arguments with the page's JSON; the product's channel is native code. What
+  // happens inside the binding is the harness's, not the bridge's, so the hooks keep quiet there.
+  let inChannel = false;
   const record = (where, values) => {
-    if (recording) return;
+    if (recording || inChannel) return;
     recording = true;
     try {
       seen.push(`${where}: ${values.map(dump).join(' | ')}`);
@@ -64,6 +68,14 @@ async function callThroughHooks(count) {
   replace(JSON, 'stringify', () => function (...args) {
     record('JSON.stringify', args);
     return stringify.apply(this, args);
+  });
+  replace(window, '__tessaryPipePost', (binding) => function (...args) {
+    inChannel = true;
+    try {
+      return binding.apply(this, args);
+    } finally {
+      inChannel = false;
+    }
   });
   const channel = window.chrome.webview;
   replace(window.chrome, 'webview', () => ({
