@@ -14,6 +14,11 @@ namespace tessary {
 // Everything here is fixed by the build; nothing is read from files, the environment or the
 // registry, so the record is identical on every start.
 ApplicationContext build_application_context() {
+  return build_application_context_with([] { return main_window_definition(); });
+}
+
+ApplicationContext build_application_context_with(
+    const std::function<WindowDefinition()>& main_window) {
   ApplicationContext ctx;
   ContextConfig& config = ctx.config;
 
@@ -21,7 +26,7 @@ ApplicationContext build_application_context() {
   config.identity.version = "0.1.0";
   config.identity.identifier = TESSARY_IDENTIFIER;
 
-  WindowDefinition main = main_window_definition();
+  WindowDefinition main = main_window();
 
   config.app.csp.reset();
   config.app.dev_csp.reset();

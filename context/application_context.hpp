@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,5 +86,9 @@ struct ApplicationContext {
 
 // Assembles the context from build-time data only. Throws on an (impossible) parse failure.
 ApplicationContext build_application_context();
+// The same record with the main window made by `main_window` (tests change its start address).
+// Whatever `main_window` throws ends the build.
+ApplicationContext build_application_context_with(
+    const std::function<WindowDefinition()>& main_window);
 
 }  // namespace tessary

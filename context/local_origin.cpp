@@ -72,8 +72,33 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 std::string local_request_path(std::string_view url, std::string_view local_origin) {
   const std::size_t cut = url.find_first_of("?#");
   if (cut != std::string_view::npos) url = url.substr(0, cut);
-  if (!starts_with_ignoring_case(url, local_origin)) return {};
-  const std::string_view rest = url.substr(local_origin.size());
+  // The shell answers its host on every port and, for the web form, under both web schemes
+  // (see shell_address.hpp), so compare the authority's host only.
+  const std::size_t origin_sep = local_origin.find("://");
+  const std::size_t url_sep = url.find("://");
+  if (origin_sep == std::string_view::npos || url_sep == std::string_view::npos) return {};
+  const std::string_view origin_scheme = local_origin.substr(0, origin_sep);
+  const std::string_view url_scheme = url.substr(0, url_sep);
+  const auto is_web = [](std::string_view scheme) {
+    return starts_with_ignoring_case(scheme, "http") &&
+           (scheme.size() == 4 || (scheme.size() == 5 && (scheme[4] == 's' || scheme[4] == 'S')));
+  };
+  const bool same_scheme = url_scheme.size() == origin_scheme.size() &&
+                           starts_with_ignoring_case(url_scheme, origin_scheme);
+  if (!same_scheme && !(is_web(url_scheme) && is_web(origin_scheme))) return {};
+  const std::string_view host = local_origin.substr(origin_sep + 3);
+  std::string_view rest = url.substr(url_sep + 3);
+  if (const std::size_t at = rest.substr(0, rest.find('/')).rfind('@');
+      at != std::string_view::npos) {
+    rest.remove_prefix(at + 1);  // user information
+  }
+  if (!starts_with_ignoring_case(rest, host)) return {};
+  rest.remove_prefix(host.size());
+  if (!rest.empty() && rest.front() == ':') {
+    std::size_t digits = 1;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    rest.remove_prefix(digits);
+  }
   if (!rest.empty() && rest.front() != '/') return {};
   return std::string(rest);
 }

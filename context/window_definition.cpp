@@ -20,9 +20,18 @@ StartAddress StartAddress::parse(std::string_view text) {
 }
 
 WindowDefinition main_window_definition() {
+  return main_window_definition(TESSARY_START_URL);
+}
+
+WindowDefinition main_window_definition(std::string_view start_address) {
   WindowDefinition main;
   main.label = "main";
-  main.url = StartAddress::parse(TESSARY_START_URL);
+  // Parsed as an absolute URL; anything else would quietly become a local path.
+  if (!parse_absolute_url(start_address)) {
+    throw std::invalid_argument("the main window's start address is not an absolute URL: " +
+                                std::string(start_address));
+  }
+  main.url = StartAddress::parse(start_address);
   main.title = "Tessary";
   main.width = 1440;
   main.height = 900;

@@ -128,6 +128,9 @@ struct WindowDefinition {
 
 // The main window: the defaults with its eight explicit values.
 WindowDefinition main_window_definition();
+// The main window with another start address; throws std::invalid_argument when the address is
+// not an absolute URL.
+WindowDefinition main_window_definition(std::string_view start_address);
 
 // Reads the JSON form. Every key is optional; camel-case keys (except windowClassname) are also
 // accepted hyphenated. Throws WindowDefinitionError naming the key on a wrong type or bad JSON.

@@ -78,6 +78,11 @@ class WebviewRequests {
   virtual void web_message(const std::string& page_url, const std::string& text) = 0;
   // The page asked to close itself (window.close()).
   virtual void close_requested() = 0;
+  // A top-level navigation to `url` is about to start. False cancels it.
+  virtual bool navigation_starting(const std::string& url) {
+    (void)url;
+    return true;
+  }
 };
 
 class NativeWindow {

@@ -22,6 +22,13 @@ struct Invocation {
   ReplySink reply;
 };
 
+// A top-level navigation offered to the navigation hook before it starts.
+struct NavigationRequest {
+  std::string_view window_label;
+  std::string_view webview_label;
+  std::string_view url;
+};
+
 class CommandModule {
  public:
   virtual ~CommandModule() = default;
@@ -32,6 +39,9 @@ class CommandModule {
   // Handles the call and returns true, or returns false (leaving inv.reply untouched) when the
   // module does not know the command. The reply may be sent later, from any thread.
   virtual bool handle(Invocation& inv) = 0;
+  // Asked, in registration order, for every top-level navigation; false cancels it and the
+  // modules after this one are not asked. The default allows.
+  virtual bool on_navigation(const NavigationRequest&) { return true; }
 };
 
 }  // namespace tessary

@@ -149,6 +149,9 @@ class Shell::WebviewSlot final : public WebviewRequests {
   void web_message(const std::string& page_url, const std::string& text) override {
     bridge::handle_fallback_message(shell_, label_, page_url, text);
   }
+  bool navigation_starting(const std::string& url) override {
+    return shell_.navigation_allowed(window_label_, label_, url);
+  }
   void close_requested() override {
     // window.close() removes the web view; its window stays open. Deferred so the backend is not
     // destroyed from inside its own callback.
@@ -192,10 +195,39 @@ void Shell::register_module(std::unique_ptr<CommandModule> module) {
   modules_.push_back(std::move(module));
 }
 
+void Shell::set_navigation_handler(std::string window_label, NavigationHandler handler) {
+  navigation_handlers_[std::move(window_label)] = std::move(handler);
+}
+
+bool Shell::navigation_allowed(std::string_view window_label, std::string_view webview_label,
+                               std::string_view url) {
+  const NavigationRequest request{window_label, webview_label, url};
+  // Called from the platform's own callbacks, which an exception must not cross; a hook that
+  // fails refuses, so that its failure cannot let a navigation through.
+  try {
+    if (auto it = navigation_handlers_.find(window_label);
+        it != navigation_handlers_.end() && it->second && !it->second(request)) {
+      return false;
+    }
+    for (const auto& module : modules_) {
+      if (!module->on_navigation(request)) return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "navigation to %.*s refused: the navigation hook failed: %s\n",
+                 static_cast<int>(url.size()), url.data(), e.what());
+    return false;
+  }
+}
+
 int Shell::run() {
   return backend_.run([this] {
-    for (const auto& definition : context_->config.app.windows) {
-      if (definition.create) create_window(definition);
+    try {
+      for (const auto& definition : context_->config.app.windows) {
+        if (definition.create) create_window(definition);
+      }
+    } catch (const std::exception& e) {
+      throw WindowSetupError(e.what());
     }
   });
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ class ChannelQueue;
 class EventHub;
 }  // namespace bridge
 
+// Creating the configured windows at the loop's first ready event failed; what() is the
+// creation's own error. Failures later in the loop escape Shell::run as they are.
+struct WindowSetupError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class Shell {
  public:
   // `invoke_key` and `post_message_script` come from the application builder, made before any
@@ -41,10 +48,19 @@ class Shell {
   bool invoke_key_matches(std::string_view key) const;
 
   void register_module(std::unique_ptr<CommandModule> module);
+
+  // The navigation hook. A window's own handler is asked first, then each module in
+  // registration order; the first refusal cancels. Call on the main thread, before the window's
+  // web view navigates.
+  using NavigationHandler = std::function<bool(const NavigationRequest&)>;
+  void set_navigation_handler(std::string window_label, NavigationHandler handler);
+  bool navigation_allowed(std::string_view window_label, std::string_view webview_label,
+                          std::string_view url);
   const std::vector<std::unique_ptr<CommandModule>>& modules() const { return modules_; }
 
   // Runs the event loop; creates every window whose `create` flag is set at the first ready
-  // event. Returns the exit status. Throws when the windows cannot be created.
+  // event. Returns the exit status. Throws WindowSetupError when those windows cannot be
+  // created.
   int run();
 
   // Windows and web views. Call on the main thread.
@@ -92,6 +108,7 @@ class Shell {
   std::string post_message_script_;
   std::unique_ptr<access::Gate> gate_;
   std::vector<std::unique_ptr<CommandModule>> modules_;
+  std::map<std::string, NavigationHandler, std::less<>> navigation_handlers_;
   std::unique_ptr<bridge::EventHub> events_;
   std::unique_ptr<bridge::ChannelQueue> channel_queue_;
   ResourceTable resources_;

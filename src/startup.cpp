@@ -50,8 +50,10 @@ int start(Backend& backend, const StartupParts& parts, const ErrorLines& err) {
 
   try {
     return shell->run();
-  } catch (const std::exception& e) {
+  } catch (const WindowSetupError& e) {
     return fail(err, kSetupFailed, e.what());
+  } catch (const std::exception& e) {
+    return fail(err, kRunFailed, e.what());
   }
 }
 

@@ -1,11 +1,23 @@
 // Sends one call message to the shell: over the ipc scheme while it works, then over the web
 // view's message channel for the rest of the document's life. The invoke key lives only in this
 // closure; the exposed function refers to it by name so that its source text does not carry it.
+// Everything the key passes through is taken here, once, before any page script runs, and the
+// objects that hold it have no prototype: a page that later replaces fetch, a member of Headers,
+// JSON or Object.prototype (a getter the request options would consult, say) never meets it.
 ;(function () {
   const invokeKey = __TEMPLATE_invoke_key__
   const osName = __TEMPLATE_os_name__
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
   const processIpcMessage = __RAW_process_ipc_message_fn__
+  const fetchResource = window.fetch
+  const HeadersType = window.Headers
+  const forEachHeader = Function.prototype.call.bind(HeadersType.prototype.forEach)
+  const stringify = JSON.stringify
+  const createObject = Object.create
+  const isArray = Array.isArray
+  const isInteger = Number.isInteger
+  const sliceText = Function.prototype.call.bind(String.prototype.slice)
+  const postToShell = window.ipc && window.ipc.postMessage
   let customProtocolIpcFailed = false
 
   function readBody(response) {
@@ -20,20 +32,55 @@
     }
   }
 
+  // A plain array payload travels as the bytes it lists; the index of the first member that is
+  // not a byte, or -1.
+  function firstNonByte(values) {
+    for (let i = 0; i < values.length; i++) {
+      const value = values[i]
+      if (typeof value !== 'number' || !isInteger(value) || value < 0 || value > 255) return i
+    }
+    return -1
+  }
+
+  // The request's headers as a record without a prototype: the page's own headers (names in
+  // lower case, as Headers keeps them), then the shell's, which replace any of the same name.
+  function requestHeaders(pageHeaders, contentType, callback, error) {
+    const record = createObject(null)
+    if (pageHeaders) {
+      forEachHeader(new HeadersType(pageHeaders), (value, name) => {
+        record[name] = value
+      })
+    }
+    record['content-type'] = contentType
+    record['shell-callback'] = `${callback}`
+    record['shell-error'] = `${error}`
+    record['shell-invoke-key'] = invokeKey
+    return record
+  }
+
   function sendIpcMessage(message) {
     const { cmd, callback, error, payload, options } = message
     const internals = window.__SHELL_INTERNALS__
 
+    if (isArray(payload)) {
+      const at = firstNonByte(payload)
+      if (at >= 0) {
+        internals.runCallback(
+          error,
+          `invalid byte array payload: the value at index ${at} is not a byte (an integer from 0 to 255)`
+        )
+        return
+      }
+    }
+
     if (!customProtocolIpcFailed && (osName !== 'android' || cmd === fetchChannelDataCommand)) {
       const { contentType, data } = processIpcMessage(payload)
-      const headers = new Headers((options && options.headers) || {})
-      headers.set('Content-Type', contentType)
-      headers.set('Shell-Callback', String(callback))
-      headers.set('Shell-Error', String(error))
-      headers.set('Shell-Invoke-Key', invokeKey)
+      const init = createObject(null)
+      init.method = 'POST'
       // A plain array travels as the bytes it lists; fetch would otherwise send its text form.
-      const body = Array.isArray(data) ? new Uint8Array(data) : data
-      fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body, headers })
+      init.body = isArray(data) ? new Uint8Array(data) : data
+      init.headers = requestHeaders(options && options.headers, contentType, callback, error)
+      fetchResource(internals.convertFileSrc(cmd, 'ipc'), init)
         .then((response) => {
           const target = response.headers.get('Shell-Response') === 'ok' ? callback : error
           return readBody(response).then((value) => [target, value])
@@ -52,15 +99,29 @@
           }
         )
     } else {
+      if (!postToShell) {
+        internals.runCallback(error, 'this document has no message channel to the shell')
+        return
+      }
+      // The page's parts go through the serializer; the key is added to its text afterwards.
       const { data } = processIpcMessage({
         cmd,
         callback,
         error,
         options: Object.assign({}, options, { customProtocolIpcBlocked: customProtocolIpcFailed }),
-        payload,
-        __SHELL_INVOKE_KEY__: invokeKey
+        payload
       })
-      window.ipc.postMessage(data)
+      const keyMember = '"__SHELL_INVOKE_KEY__":' + stringify(invokeKey)
+      const text =
+        typeof data === 'string' && data.length > 2 && data[data.length - 1] === '}'
+          ? sliceText(data, 0, -1) + ',' + keyMember + '}'
+          : data
+      try {
+        postToShell(text)
+      } catch (e) {
+        // No channel in this document: the call fails instead of never settling.
+        internals.runCallback(error, `${e && e.message}`)
+      }
     }
   }
 

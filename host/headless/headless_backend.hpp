@@ -112,6 +112,9 @@ class HeadlessWebview final : public NativeWebview {
   const std::vector<BridgeScript>& document_scripts() const { return document_scripts_; }
   // The page side: what a page in this web view sends to the shell.
   WebviewRequests& requests() { return requests_; }
+  // A top-level navigation, by the page or the shell: the shell's navigation hook may refuse
+  // it. Returns whether the web view now shows `url`.
+  bool navigate(const std::string& url);
   const std::vector<std::pair<std::string, Json>>& applied() const { return applied_; }
 
  private:

@@ -40,8 +40,14 @@ void HeadlessWebview::apply(std::string_view command, const Json& value) {
   } else if (command == "set_webview_position" && value.is_object()) {
     position_ = PhysicalPosition{std::int32_t(whole(value, "x")), std::int32_t(whole(value, "y"))};
   } else if (command == "navigate" && value.is_string()) {
-    url_ = value.get<std::string>();
+    navigate(value.get<std::string>());
   }
+}
+
+bool HeadlessWebview::navigate(const std::string& url) {
+  if (!requests_.navigation_starting(url)) return false;
+  url_ = url;
+  return true;
 }
 
 PhysicalPosition HeadlessWebview::position() const {

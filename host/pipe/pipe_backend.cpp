@@ -10,6 +10,7 @@
 #include "bridge/scripts.hpp"
 #include "host/pipe/line_channel.hpp"
 #include "host/pipe/simulated_window.hpp"
+#include "host/shell_address.hpp"
 
 namespace tessary::host {
 namespace {
@@ -41,10 +42,6 @@ Json state_json(const WindowState& s) {
           {"resizable", s.resizable},
           {"visible", s.visible},
           {"alwaysOnTop", s.always_on_top}};
-}
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
 }
 
 // The main loop's queue; shared with the reader thread, which may outlive the backend.
@@ -406,10 +403,10 @@ void PipeBackend::forward_request(PipeWebview& view, const Json& message) {
   }
 
   const std::string& url = request.url;
-  if (starts_with(url, "http://ipc.localhost/") || starts_with(url, "https://ipc.localhost/")) {
+  const ShellAddress address = shell_address_of(url);
+  if (address == ShellAddress::Ipc) {
     view.requests().ipc_request(std::move(request), respond);
-  } else if (starts_with(url, "http://shell.localhost/") ||
-             starts_with(url, "https://shell.localhost/")) {
+  } else if (address == ShellAddress::LocalOrigin) {
     respond(view.requests().local_request(url));
   } else {
     HttpResponse response;
@@ -430,6 +427,11 @@ Json PipeBackend::handle_message(const Json& message) {
   } else if (type == "message") {
     webview_of(message).requests().web_message(text_field(message, "url"),
                                                text_field(message, "text"));
+  } else if (type == "navigation-starting") {
+    // Asked before the page's main frame leaves; the driver cancels when allow is false.
+    const bool allow =
+        webview_of(message).requests().navigation_starting(text_field(message, "url"));
+    return {{"allow", allow}};
   } else if (type == "navigated") {
     webview_of(message).navigated(text_field(message, "url"));
   } else if (type == "page-close") {

@@ -8,8 +8,10 @@
 
 #include <system_error>
 
+#include "bridge/js_sources.hpp"
 #include "host/missing_runtime.hpp"
 #include "host/profile_folder_win.hpp"
+#include "host/shell_address.hpp"
 #include "host/switch_line.hpp"
 #include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
@@ -444,9 +446,17 @@ void Win32Webview::attach_handlers() {
       }).get(),
       &token));
 
-  // Every built-in module allows every navigation, so the hook has nothing to refuse.
+  // Top-level navigations only (frames raise FrameNavigationStarting): the shell's navigation
+  // hook decides, and a refusal cancels.
   check(webview_->add_NavigationStarting(
-      NavigationStarting::make([](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+      NavigationStarting::make([this](ICoreWebView2*,
+                                      ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+        if (!args) return S_OK;
+        CoTaskString uri;
+        args->get_Uri(uri.put());
+        if (!requests_.navigation_starting(narrow(uri.get() ? uri.get() : L""))) {
+          args->put_Cancel(TRUE);
+        }
         return S_OK;
       }).get(),
       &token));
@@ -468,11 +478,15 @@ void Win32Webview::attach_handlers() {
       }).get(),
       &token));
 
-  const std::string scheme = definition_.use_https_scheme ? "https" : "http";
-  for (const std::string host : {"shell.localhost", "ipc.localhost"}) {
-    check(webview_->AddWebResourceRequestedFilter(widen(scheme + "://" + host + "/*").c_str(),
-                                                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+  // The local origin's host on every port and under both schemes, so that no server on a
+  // loopback port can stand behind it. A filter's "*" matches any run of characters, look-alike
+  // hosts included; the handler checks the parsed host and leaves those to the network.
+  for (const wchar_t* filter : {L"http://shell.localhost*", L"https://shell.localhost*"}) {
+    check(webview_->AddWebResourceRequestedFilter(filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
   }
+  const std::string scheme = definition_.use_https_scheme ? "https" : "http";
+  check(webview_->AddWebResourceRequestedFilter(widen(scheme + "://ipc.localhost/*").c_str(),
+                                                COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
   check(webview_->add_WebResourceRequested(
       WebResourceRequested::make([this](
                                      ICoreWebView2*,
@@ -511,13 +525,13 @@ void Win32Webview::attach_window_handlers() {
 }
 
 void Win32Webview::add_scripts() {
+  // window.ipc first: the list's scripts fall back to it when the ipc scheme is blocked. The
+  // runtime's hook has no main-frame-only switch, so every script runs in every document it
+  // covers, frames included; the flag stays with the list.
+  check(webview_->AddScriptToExecuteOnDocumentCreated(
+      widen(std::string(bridge::js::web_message_windows)).c_str(), nullptr));
   for (const auto& script : scripts_) {
-    std::string text = script.text;
-    if (script.main_frame_only) {
-      // Scripts run in every frame; this one belongs to the top-level document only.
-      text = "if (window === window.top) {\n" + text + "\n}";
-    }
-    check(webview_->AddScriptToExecuteOnDocumentCreated(widen(text).c_str(), nullptr));
+    check(webview_->AddScriptToExecuteOnDocumentCreated(widen(script.text).c_str(), nullptr));
   }
 }
 
@@ -578,11 +592,14 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
     if (stream) stream->Release();
   };
 
-  const std::string ipc_prefix =
-      (definition_.use_https_scheme ? "https" : "http") + std::string("://ipc.localhost/");
-  if (url.compare(0, ipc_prefix.size(), ipc_prefix) != 0) {
-    respond_now(requests_.local_request(url));
-    return;
+  switch (shell_address_of(url)) {
+    case ShellAddress::Network:
+      return;  // a look-alike host that the coarse filter let through: no response, network
+    case ShellAddress::LocalOrigin:
+      respond_now(requests_.local_request(url));
+      return;
+    case ShellAddress::Ipc:
+      break;
   }
 
   HttpRequest call;

@@ -228,10 +228,13 @@ expected_sequence=(
   "fake: handler NavigationStarting$"
   "fake: handler DownloadStarting$"
   "fake: handler WebMessageReceived$"
-  "fake: filter http://shell.localhost/\\* 0$"
+  "fake: filter http://shell.localhost\\* 0$"
+  "fake: filter https://shell.localhost\\* 0$"
   "fake: filter http://ipc.localhost/\\* 0$"
   "fake: handler WebResourceRequested$"
-  "fake: script if (window === window.top) {$"
+  # The host's web message script (window.ipc) before the list, and the list's scripts as given.
+  "fake: script // window.ipc over the web view's message channel"
+  "fake: script window.__check = 1;$"
   "fake: navigate https://app.tsy.io/$"
   "fake: controller visible true$"
   "fake: controller focus 0$"
@@ -242,9 +245,21 @@ expected_sequence=(
   "fake: handler LostFocus$"
   "webview created$"
   "fake: execute document.title$"
+  "navigation starting https://app.tsy.io/ allowed$"
+  "fake: navigation https://app.tsy.io/ goes ahead$"
   "ipc POST http://ipc.localhost/plugin%3Aapp%7Cversion 7$"
   "local http://shell.localhost/index.html?x=1$"
   "fake: resource response 200 OK \\[Content-Type: text/html| \\] <!DOCTYPE html><p>check</p>$"
+  # The local origin's host on any port and under both schemes is the shell's; look-alikes and
+  # other hosts go to the network.
+  "local http://shell.localhost:3000/index.html$"
+  "fake: resource response 200 OK"
+  "local https://shell.localhost/$"
+  "fake: resource response 200 OK"
+  "fake: network http://shell.localhost.evil.com/ (not answered)$"
+  "fake: network http://example.com/ (no filter)$"
+  "navigation starting https://app.tsy.io/refused refused$"
+  "fake: navigation https://app.tsy.io/refused cancelled$"
   "message https://app.tsy.io/ {\"cmd\":\"hello\"}$"
   "fake: new window handled true$"
   "fake: download handled true$"
@@ -267,6 +282,8 @@ in_order() {  # in_order <log> <pattern>...: each pattern matches a later line t
 }
 check "web view creation against the runtime double, in order" \
   in_order "$artifacts/fake.log" "${expected_sequence[@]}"
+check "the scripts run as given, in every document (no top-frame wrapper)" \
+  test "$(grep -c 'window === window.top' "$artifacts/fake.log")" = 0
 check "no setting the runtime double did not expect" \
   test "$(grep -c '^fake: setting' "$artifacts/fake.log")" = 9
 check "closing the window after the page closed ends with status 0" \
@@ -298,9 +315,16 @@ product_sequence=(
   "fake: create environment kind 0 folder C:.users.*.AppData.Local.io.tsy.app$"
   "fake: create controller in TessaryWebviewHost$"
   "fake: filter http://ipc.localhost/\\* 0$"
+  "fake: script // window.ipc over the web view's message channel"
+  "fake: script // Runs first in every document"
   " *const invokeKey = JSON.parse"
   "fake: navigate https://app.tsy.io/$"
+  "fake: navigation https://app.tsy.io/ goes ahead$"
   "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
+  "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
+  "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
+  "fake: network http://shell.localhost.evil.com/ (not answered)$"
+  "fake: navigation https://app.tsy.io/refused goes ahead$"
   "fake: new window handled true$"
   "fake: download handled true$"
   "fake: resource response (deferred) 500 Internal Server Error .* missing Shell-Invoke-Key header$"

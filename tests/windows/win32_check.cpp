@@ -54,6 +54,12 @@ class Requests final : public WebviewRequests {
     std::printf("message %s %s\n", page_url.c_str(), text.c_str());
     std::fflush(stdout);
   }
+  bool navigation_starting(const std::string& url) override {
+    const bool allow = url.find("/refused") == std::string::npos;
+    std::printf("navigation starting %s %s\n", url.c_str(), allow ? "allowed" : "refused");
+    std::fflush(stdout);
+    return allow;
+  }
   void close_requested() override {
     std::printf("page closed\n");
     std::fflush(stdout);

@@ -167,11 +167,15 @@ test('invoke posts to the ipc scheme with its headers and settles from the reply
   assert.equal(url, 'http://ipc.localhost/plugin%3Awindow%7Ctitle')
   assert.equal(init.method, 'POST')
   assert.equal(init.body, '{}')
-  assert.equal(init.headers.get('Content-Type'), 'application/json')
-  assert.equal(init.headers.get('Shell-Invoke-Key'), rendered.invokeKey)
-  assert.match(init.headers.get('Shell-Callback'), /^\d+$/)
-  assert.match(init.headers.get('Shell-Error'), /^\d+$/)
-  assert.notEqual(init.headers.get('Shell-Callback'), init.headers.get('Shell-Error'))
+  const headers = new Headers(init.headers)
+  assert.equal(headers.get('Content-Type'), 'application/json')
+  assert.equal(headers.get('Shell-Invoke-Key'), rendered.invokeKey)
+  assert.match(headers.get('Shell-Callback'), /^\d+$/)
+  assert.match(headers.get('Shell-Error'), /^\d+$/)
+  assert.notEqual(headers.get('Shell-Callback'), headers.get('Shell-Error'))
+  // The options and their headers have no prototype a page could have given getters.
+  assert.equal(Object.getPrototypeOf(init), null)
+  assert.equal(Object.getPrototypeOf(init.headers), null)
   await assert.rejects(page.internals.invoke('fail'), (e) => e === 'refused')
   assert.equal(page.internals.callbacks.size, 0)
 })
@@ -198,7 +202,7 @@ test('the serializer turns page values into JSON or raw bytes', () => {
     page.window.__payload = payload
     page.run('window.__SHELL_INTERNALS__.invoke("x", window.__payload)')
     const { init } = page.fetches[0]
-    return [init.headers.get('Content-Type'), init.body]
+    return [new Headers(init.headers).get('Content-Type'), init.body]
   }
   assert.deepEqual(sent(page.run('new Map([["a", 1]])')), ['application/json', '{"a":1}'])
   assert.deepEqual(sent(page.run('({ b: new Uint8Array([1, 2, 3]) })')),
@@ -213,6 +217,34 @@ test('the serializer turns page values into JSON or raw bytes', () => {
   assert.equal(arrayType, 'application/octet-stream')
   assert.deepEqual(Array.from(arrayBody), [7, 8])
   assert.equal(arrayBody.constructor.name, 'Uint8Array')
+})
+
+test('a byte array payload with a value that is not a byte is refused on both routes', async () => {
+  for (const blocked of [false, true]) {
+    const page = openPage({
+      respond: () =>
+        blocked ? Promise.reject(new TypeError('Failed to fetch')) : new Promise(() => {})
+    })
+    if (blocked) {
+      page.internals.invoke('first')
+      await settle()
+    }
+    const before = [page.fetches.length, page.posted.length]
+    for (const [payload, index] of [[[1, 2, 300, 'x'], 2], [['1'], 0], [[-1], 0], [[1.5], 0],
+      [[0, 255, NaN], 2]]) {
+      page.window.__payload = payload
+      await assert.rejects(
+        page.run('window.__SHELL_INTERNALS__.invoke("x", window.__payload)'),
+        (e) => e === `invalid byte array payload: the value at index ${index} is not a byte (an integer from 0 to 255)`,
+        JSON.stringify(payload)
+      )
+    }
+    assert.deepEqual([page.fetches.length, page.posted.length], before, 'nothing was sent')
+  }
+  const page = openPage()
+  page.window.__payload = [0, 255]
+  page.run('window.__SHELL_INTERNALS__.invoke("x", window.__payload)')
+  assert.deepEqual(Array.from(page.fetches[0].init.body), [0, 255])
 })
 
 test('a failed fetch switches the document to the message channel for good', async () => {

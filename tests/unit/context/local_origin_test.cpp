@@ -117,6 +117,18 @@ TEST(LocalOrigin, ResolvesPathsToKeysAndPicksTheContentType) {
   }
 }
 
+TEST(LocalOrigin, TheHostAnswersTheSamePathsOnEveryPortAndUnderBothSchemes) {
+  const AssetTable table = table_of({{"/index.html", "<p>root"}, {"/app.js", "console.log(1)"}});
+  for (const char* url :
+       {"http://shell.localhost:3000/app.js", "https://shell.localhost/app.js",
+        "https://shell.localhost:8443/app.js?v=1", "http://user@shell.localhost:1/app.js#x"}) {
+    EXPECT_EQ(body_of(answer_local_request(table, url, kLocal, kAllow)), "console.log(1)") << url;
+  }
+  // The Linux form is one scheme of its own.
+  EXPECT_EQ(local_request_path("shell://localhost/app.js", "shell://localhost"), "/app.js");
+  EXPECT_EQ(local_request_path("http://localhost/app.js", "shell://localhost"), "");
+}
+
 TEST(LocalOrigin, HtmlWithInvalidUtf8IsServedWithReplacementCharacters) {
   const AssetTable table = table_of({{"/index.html", "<p>caf\xE9</p>"}});
   const HttpResponse r = answer_local_request(table, "http://shell.localhost/", kLocal, kAllow);

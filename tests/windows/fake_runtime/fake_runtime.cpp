@@ -2,8 +2,9 @@
 // point the loader calls and implements just enough of the environment, controller, web view,
 // settings and profile to let the backend build a whole web view. Every call the backend makes
 // is written to standard output as one "fake: ..." line; after navigation the double plays a
-// page: an ipc request, a local-origin request, a web message, a new-window request, a
-// download and finally the page asking to close itself.
+// page: an ipc request, local-origin requests (and look-alikes, through the runtime's filter
+// rules), a refused navigation, a web message, a new-window request, a download and finally the
+// page asking to close itself.
 #include <windows.h>
 // windows.h first.
 #include <shlwapi.h>
@@ -255,6 +256,7 @@ class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventA
     return S_OK;
   }
   bool deferred() const { return deferred_; }
+  bool answered() const { return response_ != nullptr; }
   std::string describe() const { return response_ ? response_->describe() : "none"; }
 
  private:
@@ -297,6 +299,47 @@ class DownloadArgs final : public Object<ICoreWebView2DownloadStartingEventArgsS
     return S_OK;
   }
 };
+
+class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgsStub,
+                                           ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  explicit NavigationArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = co_copy(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
+  bool cancelled() const { return cancel_ != FALSE; }
+
+ private:
+  std::wstring uri_;
+  BOOL cancel_ = FALSE;
+};
+
+// The runtime's filter syntax: "*" any run of characters, "?" one character, a backslash
+// escapes the next; matched against the whole URI.
+bool filter_matches(std::wstring_view filter, std::wstring_view uri) {
+  if (filter.empty()) return uri.empty();
+  if (filter[0] == L'*') {
+    for (std::size_t skip = 0; skip <= uri.size(); ++skip) {
+      if (filter_matches(filter.substr(1), uri.substr(skip))) return true;
+    }
+    return false;
+  }
+  if (uri.empty()) return false;
+  if (filter[0] == L'\\' && filter.size() > 1) {
+    return filter[1] == uri[0] && filter_matches(filter.substr(2), uri.substr(1));
+  }
+  return (filter[0] == L'?' || filter[0] == uri[0]) &&
+         filter_matches(filter.substr(1), uri.substr(1));
+}
 
 // --- Web view --------------------------------------------------------------------------------
 class Environment;
@@ -343,6 +386,7 @@ class Webview final
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     log("filter " + narrow(uri) + " " + std::to_string(context));
+    filters_.emplace_back(uri);
     return S_OK;
   }
 
@@ -368,16 +412,44 @@ class Webview final
     log("navigate " + narrow(uri));
     source_ = uri;
     AddRef();
-    later([this] { play_page(); });
+    later([this] {
+      navigation(source_.c_str());
+      play_page();
+    });
     return S_OK;
   }
 
  private:
+  // Offers a top-level navigation to the handler, as the runtime does before it starts.
+  bool navigation(const wchar_t* uri) {
+    if (!navigation_) return true;
+    auto* args = new NavigationArgs(uri);
+    navigation_->Invoke(this, args);
+    const bool cancelled = args->cancelled();
+    log("navigation " + narrow(uri) + (cancelled ? " cancelled" : " goes ahead"));
+    args->Release();
+    return !cancelled;
+  }
+
+  // A request reaches the handler only through a filter; one left without a response goes to
+  // the network.
   void request(const wchar_t* uri, const wchar_t* method, std::string body,
                std::vector<std::pair<std::wstring, std::wstring>> headers) {
+    bool filtered = false;
+    for (const auto& filter : filters_) filtered = filtered || filter_matches(filter, uri);
+    if (!filtered) {
+      log("network " + narrow(uri) + " (no filter)");
+      return;
+    }
     auto* args = new ResourceArgs(new Request(uri, method, std::move(body), std::move(headers)));
     resource_->Invoke(this, args);
-    if (!args->deferred()) log("resource response " + args->describe());
+    if (!args->deferred()) {
+      if (args->answered()) {
+        log("resource response " + args->describe());
+      } else {
+        log("network " + narrow(uri) + " (not answered)");
+      }
+    }
     args->Release();
   }
 
@@ -398,7 +470,13 @@ class Webview final
                  {L"Origin", L"https://app.tsy.io"}});
       }
       request(L"http://shell.localhost/index.html?x=1", L"GET", "", {});
+      // The local origin's host on another port and scheme, and a look-alike host.
+      request(L"http://shell.localhost:3000/index.html", L"GET", "", {});
+      request(L"https://shell.localhost/", L"GET", "", {});
+      request(L"http://shell.localhost.evil.com/", L"GET", "", {});
+      request(L"http://example.com/", L"GET", "", {});
     }
+    navigation(L"https://app.tsy.io/refused");
     if (message_) {
       auto* args = new MessageArgs();
       message_->Invoke(this, args);
@@ -423,6 +501,7 @@ class Webview final
 
   std::wstring source_;
   std::string invoke_key_;
+  std::vector<std::wstring> filters_;
   std::vector<IUnknown*> handlers_;
   ICoreWebView2WindowCloseRequestedEventHandler* close_ = nullptr;
   ICoreWebView2NewWindowRequestedEventHandler* new_window_ = nullptr;
