@@ -118,7 +118,14 @@ export class Webview {
     });
     await page.addInitScript({ content: WEB_MESSAGE_SHIM });
     for (const content of this.scripts) await page.addInitScript({ content });
-    await page.route(/^https?:\/\/(ipc|shell)\.localhost\//, (route) => this.#forward(route));
+    // The shell owns the host shell.localhost on every port and under both schemes, as the
+    // product's resource filter does; the ipc endpoint only in its port-less form.
+    await page.route(
+      (url) =>
+        (url.protocol === 'http:' || url.protocol === 'https:') &&
+        (url.hostname === 'shell.localhost' || (url.hostname === 'ipc.localhost' && url.port === '')),
+      (route) => this.#forward(route),
+    );
     await page.route(/^https:\/\/app\.tsy\.io\//, (route) =>
       route.fulfill({ status: 200, headers: hostedHeaders(new URL(route.request().url()).pathname), body: HOSTED_PAGE }),
     );

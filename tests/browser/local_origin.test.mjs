@@ -6,38 +6,6 @@ import { once } from 'node:events';
 import { after, before, describe, test } from 'node:test';
 import { LOCAL_URL, Shell, invoke } from './driver.mjs';
 
-// The web view hands every request for the host shell.localhost to the shell, whatever the
-// port and scheme. The driver's own routes name the port-less form; this route gives the shell
-// the rest of the host, the way the product's resource filter does.
-async function routeTheWholeHost(shell) {
-  await shell.context.route(
-    (url) => url.hostname === 'shell.localhost',
-    async (route) => {
-      const request = route.request();
-      const body = request.postDataBuffer();
-      let response;
-      try {
-        response = await shell.request({
-          type: 'request',
-          webview: 'main',
-          method: request.method(),
-          url: request.url(),
-          headers: (await request.headersArray()).map(({ name, value }) => [name, value]),
-          body: body ? body.toString('base64') : '',
-        });
-      } catch {
-        await route.abort('failed').catch(() => {});
-        return;
-      }
-      const headers = {};
-      for (const [name, value] of response.headers) headers[name] = value;
-      await route
-        .fulfill({ status: response.status, headers, body: Buffer.from(response.body, 'base64') })
-        .catch(() => {});
-    },
-  );
-}
-
 describe('a server on a loopback port', () => {
   let server;
   let port;
@@ -57,7 +25,6 @@ describe('a server on a loopback port', () => {
     port = server.address().port;
     shell = await Shell.start({ url: LOCAL_URL });
     main = await shell.webview('main');
-    await routeTheWholeHost(shell);
   });
   after(async () => {
     await shell?.stop();
