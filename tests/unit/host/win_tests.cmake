@@ -15,3 +15,16 @@ if(TESSARY_WINDOWS_TESTS)
   add_test(NAME windows_wine COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/run.sh)
   set_tests_properties(windows_wine PROPERTIES LABELS windows TIMEOUT 1800)
 endif()
+
+# The trace provider id is checked against an independent SHA-1 (nettle's).
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(NETTLE QUIET IMPORTED_TARGET nettle)
+endif()
+if(NETTLE_FOUND)
+  tessary_unit_test(tessary_win_trace_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/win_trace_event_test.cpp
+    LIBS tessary_win_policy PkgConfig::NETTLE)
+else()
+  message(STATUS "nettle not found: the trace provider id test is not built (install nettle-dev)")
+endif()
