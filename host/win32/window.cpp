@@ -163,7 +163,7 @@ WindowState Win32Window::state() const {
   s.closable = closable_;
   s.visible = IsWindowVisible(hwnd_) != FALSE;
   s.enabled = IsWindowEnabled(hwnd_) != FALSE;
-  s.always_on_top = (GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  s.always_on_top = flags_.always_on_top;
   return s;
 }
 

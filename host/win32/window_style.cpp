@@ -37,15 +37,19 @@ bool bool_value(const Json& value, bool fallback) {
 HICON icon_from(const Json& value) {
   if (!value.is_object()) return nullptr;
   const auto width = value.find("width"), height = value.find("height"), rgba = value.find("rgba");
-  if (width == value.end() || height == value.end() || rgba == value.end() ||
-      !width->is_number_unsigned() || !height->is_number_unsigned()) {
-    return nullptr;
-  }
+  const auto dimension = [&](Json::const_iterator it) {
+    return it != value.end() && it->is_number_integer() && it->get<std::int64_t>() > 0 &&
+           it->get<std::int64_t>() <= 4096;
+  };
+  if (!dimension(width) || !dimension(height) || rgba == value.end()) return nullptr;
   IconImage image{width->get<std::uint32_t>(), height->get<std::uint32_t>(), {}};
   if (rgba->is_binary()) {
     image.rgba.assign(rgba->get_binary().begin(), rgba->get_binary().end());
   } else if (rgba->is_array()) {
-    for (const auto& byte : *rgba) image.rgba.push_back(byte.get<std::uint8_t>());
+    for (const auto& byte : *rgba) {
+      if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255) return nullptr;
+      image.rgba.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
+    }
   }
   try {
     const SystemIconBits bits = to_system_icon_bits(image);

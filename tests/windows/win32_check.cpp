@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include <windows.h>
+
 #include "host/win32/win32_backend.hpp"
 
 using namespace tessary;
@@ -82,7 +84,10 @@ IconImage check_icon() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "quit-before-webview" / "quit-after-webview": a quit message with a parameter other than 0
+  // arrives while the web view is being created, or once it is; the loop still ends with 0.
+  const std::string mode = argc > 1 ? argv[1] : "";
   try {
     auto backend = host::make_win32_backend({"io.tsy.app", check_icon()});
     Observer observer(*backend);
@@ -98,6 +103,7 @@ int main() {
       spec.definition = &definition;
       spec.start_url = "https://app.tsy.io/";
       spec.scripts = {{"window.__check = 1;", true}};
+      if (mode == "quit-before-webview") PostQuitMessage(7);
       try {
         webview = backend->create_webview(*window, spec, requests);
       } catch (...) {
@@ -106,6 +112,7 @@ int main() {
       }
       std::printf("webview created\n");
       std::fflush(stdout);
+      if (mode == "quit-after-webview") PostQuitMessage(7);
       // Scripts may be evaluated from any thread; the backend carries them to this one.
       std::thread([&] { webview->eval("document.title"); }).join();
       requests.on_close = [&] { window->destroy(); };
