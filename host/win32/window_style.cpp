@@ -27,7 +27,11 @@ bool register_class(const wchar_t* name, WNDPROC procedure) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = name;
   // No icon, cursor or background brush: the icon is set per window, the web view paints.
-  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  if (RegisterClassExW(&wc) != 0) return true;
+  // A name the program already uses for another kind of window is not this window's class.
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  return GetClassInfoExW(wc.hInstance, name, &existing) && existing.lpfnWndProc == procedure;
 }
 
 bool bool_value(const Json& value, bool fallback) {
@@ -76,6 +80,11 @@ const wchar_t* Win32Window::window_class_for(const WindowDefinition& definition,
   const std::wstring name = definition.window_classname && !definition.window_classname->empty()
                                 ? widen(*definition.window_classname)
                                 : std::wstring(kWindowClass);
+  // The web view's host window class is registered on first use; a native window taking its
+  // name first would leave every later web view without one.
+  if (lstrcmpiW(name.c_str(), L"TessaryWebviewHost") == 0) {
+    throw std::runtime_error("the window class name " + narrow(name) + " is reserved");
+  }
   auto it = registered.find(name);
   if (it == registered.end())
     it = registered.emplace(name, register_class(name.c_str(), procedure)).first;

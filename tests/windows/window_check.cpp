@@ -107,6 +107,13 @@ int main() {
       check("definition: resizable keeps the sizing frame", (style(s) & WS_THICKFRAME) != 0);
       check("definition: client area 640 x 480", client(s).cx == 640 && client(s).cy == 480);
 
+      for (const char* name : {"TessaryTasks", "TessaryWebviewHost", "tessarywebviewhost"}) {
+        WindowDefinition taken = definition("taken", "check taken");
+        taken.window_classname = name;
+        check("definition: a class name the program uses for another window is refused",
+              throws([&] { backend->create_window(taken, observer); }));
+      }
+
       // Owner window.
       WindowDefinition child = definition("owned", "check owned");
       child.parent = "settings";
