@@ -2,13 +2,13 @@
 // view, then the event loop. A creation failure ends with the start-up failure line and status
 // 101; closing the window ends with 0. Web view traffic is logged to standard output, one line
 // per event, for the Wine tests.
+#include <windows.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <windows.h>
 
 #include "host/win32/win32_backend.hpp"
 
