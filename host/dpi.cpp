@@ -56,4 +56,11 @@ double logical_pixels(std::uint32_t physical, double scale) {
   return scale > 0 ? static_cast<double>(physical) / scale : static_cast<double>(physical);
 }
 
+PhysicalSize WindowDpi::change(std::uint32_t new_dpi, PhysicalSize client) {
+  const double old_scale = scale();
+  dpi_ = new_dpi == 0 ? kBaseDpi : new_dpi;
+  return physical_size(logical_pixels(client.width, old_scale),
+                       logical_pixels(client.height, old_scale), scale());
+}
+
 }  // namespace tessary::host

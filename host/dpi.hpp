@@ -48,4 +48,19 @@ std::uint32_t physical_pixels(double logical, double scale);
 PhysicalSize physical_size(double logical_width, double logical_height, double scale);
 double logical_pixels(std::uint32_t physical, double scale);
 
+// The DPI a window was last laid out for. When the system reports a new DPI (WM_DPICHANGED), the
+// system's own DPI query already answers the new value, so the old one has to be remembered here.
+class WindowDpi {
+ public:
+  explicit WindowDpi(std::uint32_t dpi = kBaseDpi) : dpi_(dpi == 0 ? kBaseDpi : dpi) {}
+  std::uint32_t dpi() const { return dpi_; }
+  double scale() const { return scale_factor(dpi_); }
+  // Records `new_dpi` and answers the client size, in physical pixels at the new DPI, that keeps
+  // the logical size `client` had at the previous one.
+  PhysicalSize change(std::uint32_t new_dpi, PhysicalSize client);
+
+ private:
+  std::uint32_t dpi_;
+};
+
 }  // namespace tessary::host

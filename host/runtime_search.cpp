@@ -91,6 +91,36 @@ std::optional<RuntimeLocation> check_candidate(const LoaderSystem& system,
   return location;
 }
 
+// The newest package of a channel that runs in this 64-bit process and passes the version and
+// file checks.
+std::optional<RuntimeLocation> packaged_candidate(const LoaderSystem& system,
+                                                  const ChannelInfo& info) {
+  std::optional<RuntimeLocation> best;
+  for (const auto& package : system.installed_packages(info.package_family)) {
+    const std::string_view architecture = package_architecture(package.full_name);
+    if (architecture != "x64" && architecture != "neutral") continue;
+    const auto version = package_version(package.full_name);
+    if (!version || *version < kMinimumRuntimeVersion) {
+      system.debug_output("WebView2: skipped an incompatible version " + package.folder);
+      continue;
+    }
+    if (best && *version <= best->version) continue;
+    std::string dll = resolve_windows_path(package.folder, kClientLibrary);
+    if (!system.file_openable(dll)) {
+      system.debug_output("WebView2: skipped inaccessible " + dll);
+      continue;
+    }
+    RuntimeLocation location;
+    location.kind = RuntimeKind::Installed;
+    location.folder = package.folder;
+    location.client_dll = std::move(dll);
+    location.version = *version;
+    location.channel = info.channel;
+    best = std::move(location);
+  }
+  return best;
+}
+
 std::vector<std::string> registered_folders(const LoaderSystem& system, const ChannelInfo& info,
                                             bool use_edge_view) {
   std::vector<std::string> folders;
@@ -212,6 +242,28 @@ std::vector<Channel> channel_search_order(const LoaderSettings& settings) {
   return order;
 }
 
+namespace {
+
+// The n-th field of a package full name; fields are separated by '_'.
+std::string_view package_field(std::string_view full_name, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto cut = full_name.find('_');
+    if (cut == std::string_view::npos) return {};
+    full_name.remove_prefix(cut + 1);
+  }
+  return full_name.substr(0, full_name.find('_'));
+}
+
+}  // namespace
+
+std::optional<RuntimeVersion> package_version(std::string_view full_name) {
+  return RuntimeVersion::parse(package_field(full_name, 1));
+}
+
+std::string_view package_architecture(std::string_view full_name) {
+  return package_field(full_name, 2);
+}
+
 std::string RuntimeLocation::version_text() const {
   return version.text() + std::string(channel_table()[static_cast<std::size_t>(channel)].suffix);
 }
@@ -227,11 +279,7 @@ std::optional<RuntimeLocation> find_runtime_once(const LoaderSystem& system) {
       for (const auto& folder : registered_folders(system, info, settings.use_edge_view)) {
         if ((found = check_candidate(system, folder, channel))) break;
       }
-      if (!found && system.has_package_dependencies()) {
-        if (auto folder = system.package_folder(info.package_family)) {
-          found = check_candidate(system, *folder, channel);
-        }
-      }
+      if (!found && system.has_package_dependencies()) found = packaged_candidate(system, info);
       if (found) break;
     }
     if (!found) {

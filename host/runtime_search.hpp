@@ -14,6 +14,11 @@ namespace tessary::host {
 
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
+struct InstalledPackage {
+  std::string full_name;  // Name_Version_Architecture_ResourceId_PublisherId
+  std::string folder;     // the package's install folder
+};
+
 class LoaderSystem {
  public:
   virtual ~LoaderSystem() = default;
@@ -27,10 +32,10 @@ class LoaderSystem {
   virtual bool file_openable(std::string_view path) const = 0;
   // The product version from a file's version resource.
   virtual std::optional<std::string> file_product_version(std::string_view path) const = 0;
-  // Packaged runtimes: nullopt when the system has no package dependencies, else the install
-  // folder of that package family when one is present.
+  // Packaged runtimes: whether the system offers package dependencies at all, and the packages of
+  // a family installed for this user.
   virtual bool has_package_dependencies() const = 0;
-  virtual std::optional<std::string> package_folder(std::string_view family) const = 0;
+  virtual std::vector<InstalledPackage> installed_packages(std::string_view family) const = 0;
   virtual std::optional<std::string> app_user_model_id() const = 0;
   virtual std::string executable_file_name() const = 0;  // "tessary.exe"
   virtual std::string executable_folder() const = 0;     // no trailing separator
@@ -84,6 +89,11 @@ struct RuntimeLocation {
   // What the version query reports: the version, with " beta" etc. for non-stable channels.
   std::string version_text() const;
 };
+
+// The version and architecture fields of a package full name
+// ("Microsoft.WebView2Runtime.Stable_143.0.3650.58_x64__8wekyb3d8bbwe").
+std::optional<RuntimeVersion> package_version(std::string_view full_name);
+std::string_view package_architecture(std::string_view full_name);
 
 // One search, as the loader makes it.
 std::optional<RuntimeLocation> find_runtime_once(const LoaderSystem& system);

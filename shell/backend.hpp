@@ -90,7 +90,8 @@ class NativeWindow {
   virtual ~NativeWindow() = default;
   virtual WindowState state() const = 0;
   // Applies one window command by its name ("set_title", "maximize", "set_size", ...) with the
-  // command's "value" argument (null when it takes none). Backends ignore what they cannot show.
+  // command's "value" argument (null when it takes none). A backend may throw a std::exception
+  // whose text becomes the call's error, for a command its platform cannot carry out.
   virtual void apply(std::string_view command, const Json& value) = 0;
   // Destroys the native window; the observer's destroyed() follows.
   virtual void destroy() = 0;

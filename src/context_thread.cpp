@@ -1,6 +1,9 @@
 #include "src/context_thread.hpp"
 
 #include <pthread.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +25,17 @@ void* context_thread_main(void* arg) {
   // Linux keeps 15 characters of a thread name.
   const std::string name(kContextThreadName.substr(0, 15));
   pthread_setname_np(pthread_self(), name.c_str());
+#elif defined(_WIN32)
+  // Thread descriptions exist from Windows 10 1607 on; looked up at run time so that the program
+  // still starts without them.
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    if (auto set = reinterpret_cast<SetDescription>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")))) {
+      const std::wstring name(kContextThreadName.begin(), kContextThreadName.end());
+      set(GetCurrentThread(), name.c_str());
+    }
+  }
 #endif
   try {
     job->result.emplace((*job->build)());

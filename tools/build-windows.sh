@@ -133,11 +133,11 @@ if [[ "$program_only" != 1 ]]; then
   cmake "${cross[@]}" -S "$root/tests/windows" -B "$out/check" >&2
   ninja -C "$out/check" -j"$jobs" >&2
   mkdir -p "$out/tests" "$out/forwarding"
-  cp "$out/check/tessary-win32-check.exe" "$out/"
+  cp "$out/check/tessary-win32-check.exe" "$out/check/tessary-win32-window-check.exe" "$out/"
   cp "$out/check"/tessary_win_*_tests.exe "$out/check/EmbeddedBrowserWebView.dll" "$out/tests/"
   cp "$out/check/forwarding/EmbeddedBrowserWebView.dll" "$out/check/tessary-forwarding-check.exe" \
     "$out/forwarding/"
-  "$host-strip" "$out/tessary-win32-check.exe"
+  "$host-strip" "$out/tessary-win32-check.exe" "$out/tessary-win32-window-check.exe"
 fi
 
 # --- The program ------------------------------------------------------------------------------

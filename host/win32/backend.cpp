@@ -112,7 +112,19 @@ void Win32BackendImpl::post(std::function<void()> task) {
 }
 
 void Win32BackendImpl::exit(int status) {
-  post([status] { PostQuitMessage(status); });
+  post([this, status] {
+    if (!exit_status_) exit_status_ = status;
+    PostQuitMessage(0);
+  });
+}
+
+void Win32BackendImpl::window_gone(HWND window) {
+  std::erase_if(windows_, [window](const auto& entry) { return entry.second == window; });
+}
+
+HWND Win32BackendImpl::window_by_label(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
 }
 
 bool Win32BackendImpl::pump_until(const std::function<bool()>& done) {
@@ -120,7 +132,9 @@ bool Win32BackendImpl::pump_until(const std::function<bool()>& done) {
   while (!done()) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) {
-      PostQuitMessage(static_cast<int>(message.wParam));
+      // The loop ends on it: hand it on to the outer loop.
+      quit_received_ = true;
+      PostQuitMessage(0);
       return false;
     }
     if (got == -1) return false;
@@ -138,13 +152,22 @@ int Win32BackendImpl::run(std::function<void()> ready) {
   declare_process_scaling_and_theme();
   runtime_available_ = available_browser_version().has_value();
 
-  ready();
+  try {
+    ready();
+  } catch (...) {
+    // A quit message that arrived while the windows were being created ends the loop as it
+    // would have at any other time; the creation it cut short is no failure of the start.
+    if (quit_received_) return exit_status_.value_or(0);
+    throw;
+  }
 
+  // Whatever parameter a quit message carries, the loop ends with 0 unless exit() said
+  // otherwise.
   MSG message{};
   while (true) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) return static_cast<int>(message.wParam);
-    if (got == -1) return 0;
+    if (got == 0) return exit_status_.value_or(0);
+    if (got == -1) return exit_status_.value_or(0);
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -5,14 +5,17 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "host/dpi.hpp"
 #include "host/win32/com_ptr.hpp"
 #include "host/win32/win32_backend.hpp"
 #include "host/win_theme.hpp"
+#include "host/win_window_style.hpp"
 #include "host/window_geometry.hpp"
 
 namespace tessary::host::win32 {
@@ -74,18 +77,46 @@ class Win32Window final : public NativeWindow {
   void set_window_icon(const IconImage& icon);
   LRESULT hit_test_border(LPARAM lparam);
 
+  // Settings and commands beyond size, place and state (window_style.cpp).
+  static const wchar_t* window_class_for(const WindowDefinition& definition, WNDPROC procedure);
+  void apply_definition_settings(const WindowDefinition& definition);
+  // Handles the style, cursor, taskbar and effect commands; false for any other command. Throws
+  // UnsupportedOnWindows for what Windows cannot do.
+  bool apply_setting(std::string_view command, const Json& value);
+  void apply_style();
+  void apply_closable();
+  void apply_shadow_and_transparency();
+  void apply_backdrop(const WindowEffects& effects);
+  void apply_cursor_grab(bool active);
+  void show_taskbar_button();
+  void keep_on_work_area();
+  // Window messages for those settings; true when the message is answered with `result`.
+  bool handle_setting_message(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+
   Win32BackendImpl& backend_;
   WindowObserver& observer_;
   HWND hwnd_ = nullptr;
   HICON icon_ = nullptr;
+  HICON big_icon_ = nullptr;
+  HICON overlay_icon_ = nullptr;
+  WindowDpi dpi_;
+  WindowStyleFlags flags_;
+  bool closable_ = true;
+  bool skip_taskbar_ = false;
+  bool always_on_bottom_ = false;
+  bool shadow_ = true;
+  bool transparent_ = false;
+  bool backdrop_ = false;
+  std::optional<PreventOverflow> prevent_overflow_;
+  HCURSOR cursor_ = nullptr;
+  bool cursor_hidden_ = false;
+  bool cursor_grabbed_ = false;
   SizeLimits limits_;
   std::optional<Theme> forced_theme_;
   Theme theme_ = Theme::Light;
   std::optional<COLORREF> background_;
-  bool decorations_ = true;
   bool fullscreen_ = false;
   bool focused_ = false;
-  bool always_on_top_ = false;
   WINDOWPLACEMENT saved_placement_{};
   LONG_PTR saved_style_ = 0;
   Win32Webview* webview_ = nullptr;
@@ -114,6 +145,11 @@ class Win32BackendImpl final : public Backend {
   // meanwhile (it is posted again for the outer loop).
   bool pump_until(const std::function<bool()>& done);
 
+  // The native windows by label, for owner windows.
+  void window_opened(const std::string& label, HWND window) { windows_[label] = window; }
+  void window_gone(HWND window);
+  HWND window_by_label(const std::string& label) const;
+
  private:
   static LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void run_tasks();
@@ -124,6 +160,10 @@ class Win32BackendImpl final : public Backend {
   std::deque<std::function<void()>> tasks_;
   std::optional<bool> runtime_available_;
   bool com_initialized_ = false;
+  std::map<std::string, HWND, std::less<>> windows_;
+  // The status given to exit(); a quit message from anyone else ends the loop with 0.
+  std::optional<int> exit_status_;
+  bool quit_received_ = false;
 };
 
 }  // namespace tessary::host::win32

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/win32/loader_trace.hpp"
+#include "host/win32/system_function.hpp"
 #include "host/win32/text.hpp"
 
 namespace tessary::host::win32 {
@@ -119,14 +121,44 @@ std::optional<std::string> WindowsLoaderSystem::file_product_version(std::string
          std::to_string(LOWORD(info->dwProductVersionLS));
 }
 
-// Packaged runtimes would be reached through the system's package dependencies; this unpackaged
-// program does not create any, so the registry is the whole search.
+// Package dependencies (Windows 11) let an unpackaged program use a packaged runtime. Looked up
+// at run time: the program still starts on a system without them.
 bool WindowsLoaderSystem::has_package_dependencies() const {
-  return false;
+  return system_function<void*>(L"kernelbase.dll", "TryCreatePackageDependency") != nullptr;
 }
 
-std::optional<std::string> WindowsLoaderSystem::package_folder(std::string_view) const {
-  return std::nullopt;
+std::vector<InstalledPackage> WindowsLoaderSystem::installed_packages(
+    std::string_view family) const {
+  using GetPackages = LONG(WINAPI*)(PCWSTR, UINT32*, PWSTR*, UINT32*, WCHAR*);
+  using GetPath = LONG(WINAPI*)(PCWSTR, UINT32*, PWSTR);
+  static const auto get_packages =
+      system_function<GetPackages>(L"kernel32.dll", "GetPackagesByPackageFamily");
+  static const auto get_path =
+      system_function<GetPath>(L"kernel32.dll", "GetPackagePathByFullName");
+  std::vector<InstalledPackage> found;
+  if (!get_packages || !get_path) return found;
+  const std::wstring wide_family = widen(family);
+  UINT32 count = 0, length = 0;
+  if (get_packages(wide_family.c_str(), &count, nullptr, &length, nullptr) !=
+          ERROR_INSUFFICIENT_BUFFER ||
+      count == 0) {
+    return found;
+  }
+  std::vector<PWSTR> names(count);
+  std::vector<WCHAR> buffer(length);
+  if (get_packages(wide_family.c_str(), &count, names.data(), &length, buffer.data()) !=
+      ERROR_SUCCESS) {
+    return found;
+  }
+  for (UINT32 i = 0; i < count && i < names.size(); ++i) {
+    UINT32 path_length = 0;
+    if (get_path(names[i], &path_length, nullptr) != ERROR_INSUFFICIENT_BUFFER) continue;
+    std::wstring path(path_length, L'\0');
+    if (get_path(names[i], &path_length, path.data()) != ERROR_SUCCESS) continue;
+    while (!path.empty() && path.back() == L'\0') path.pop_back();
+    found.push_back({narrow(names[i]), narrow(path)});
+  }
+  return found;
 }
 
 std::optional<std::string> WindowsLoaderSystem::app_user_model_id() const {
@@ -177,6 +209,7 @@ struct CreationCall {
 };
 
 HRESULT deliver(CreationCall& call, HRESULT result, wv2::ICoreWebView2Environment* environment) {
+  if (FAILED(result)) trace_environment_error(result, true, true);
   ComPtr<wv2::ICoreWebView2Environment> base;
   if (SUCCEEDED(result)) {
     void* raw = nullptr;
@@ -198,7 +231,9 @@ HRESULT start_creation(const std::shared_ptr<CreationCall>& call) {
         if (FAILED(result) && !call->retried) {
           call->retried = true;
           const HRESULT started = start_creation(call);
-          return FAILED(started) ? call->handler->Invoke(started, nullptr) : S_OK;
+          if (SUCCEEDED(started)) return S_OK;
+          trace_environment_error(started, true, true);
+          return call->handler->Invoke(started, nullptr);
         }
         if (SUCCEEDED(result) && !environment) result = E_POINTER;
         return deliver(*call, result, environment);
@@ -214,7 +249,10 @@ HRESULT create_environment(
     ComPtr<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler) {
   WindowsLoaderSystem system;
   auto location = find_runtime(system);
-  if (!location) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  if (!location) {
+    trace_environment_error(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), false, false);
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  }
   // The client library stays loaded for the life of the process: environments and web views
   // created through it outlive this call.
   HMODULE library =
@@ -223,11 +261,16 @@ HRESULT create_environment(
     const DWORD error = GetLastError();
     system.debug_output("WebView2: Failed to find the WebView2 client dll at: " +
                         location->client_dll);
+    trace_environment_error(HRESULT_FROM_WIN32(error), false, true);
     return HRESULT_FROM_WIN32(error);
   }
   auto create = reinterpret_cast<CreateInternal>(reinterpret_cast<void*>(
       GetProcAddress(library, "CreateWebViewEnvironmentWithOptionsInternal")));
-  if (!create) return HRESULT_FROM_WIN32(GetLastError());
+  if (!create) {
+    const HRESULT missing = HRESULT_FROM_WIN32(GetLastError());
+    trace_environment_error(missing, false, true);
+    return missing;
+  }
 
   auto call = std::make_shared<CreationCall>();
   call->create = create;
@@ -238,7 +281,9 @@ HRESULT create_environment(
     call->options = ComPtr<wv2::ICoreWebView2EnvironmentOptions>::adopt(options);
   }
   call->handler = std::move(handler);
-  return start_creation(call);
+  const HRESULT started = start_creation(call);
+  if (FAILED(started)) trace_environment_error(started, true, true);
+  return started;
 }
 
 }  // namespace tessary::host::win32

@@ -20,7 +20,7 @@ class WindowsLoaderSystem final : public LoaderSystem {
   bool file_openable(std::string_view path) const override;
   std::optional<std::string> file_product_version(std::string_view path) const override;
   bool has_package_dependencies() const override;
-  std::optional<std::string> package_folder(std::string_view family) const override;
+  std::vector<InstalledPackage> installed_packages(std::string_view family) const override;
   std::optional<std::string> app_user_model_id() const override;
   std::string executable_file_name() const override;
   std::string executable_folder() const override;

@@ -9,6 +9,8 @@ add_library(tessary_win_policy STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../icon_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tracking_size.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../shell_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../win_window_style.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../trace_event.cpp
 )
 target_include_directories(tessary_win_policy PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tessary_win_policy PUBLIC nlohmann_json::nlohmann_json)

@@ -8,20 +8,12 @@
 #include "host/dpi.hpp"
 #include "host/missing_runtime.hpp"
 #include "host/win32/backend_impl.hpp"
+#include "host/win32/system_function.hpp"
 #include "host/win32/text.hpp"
 
 namespace tessary::host::win32 {
 
 namespace {
-
-// A function the running system may not have, looked up by name or ordinal.
-template <typename F>
-F system_function(const wchar_t* module, const char* name) {
-  HMODULE handle = GetModuleHandleW(module);
-  if (!handle) handle = LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!handle) return nullptr;
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
-}
 
 template <typename F>
 F uxtheme_ordinal(int ordinal) {

@@ -16,6 +16,7 @@
 #include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
 #include "host/win32/text.hpp"
+#include "host/win32/webview2_profile2.hpp"
 
 namespace tessary::host::win32 {
 
@@ -669,7 +670,49 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
     focus();
   } else if (command == "reload") {
     webview_->Reload();
+  } else if (command == "set_webview_background_color") {
+    set_background(color_value(value));
+  } else if (command == "set_webview_auto_resize") {
+    auto_resize_ = value.is_boolean() && value.get<bool>();
+  } else if (command == "set_webview_size" || command == "set_webview_position") {
+    PhysicalRect bounds = bounds_.value_or(PhysicalRect{0, 0, size().width, size().height});
+    if (command == "set_webview_size") {
+      if (!value.contains("width") || !value.contains("height")) return;
+      bounds.width = value.at("width").get<std::uint32_t>();
+      bounds.height = value.at("height").get<std::uint32_t>();
+    } else {
+      if (!value.contains("x") || !value.contains("y")) return;
+      bounds.left = value.at("x").get<std::int32_t>();
+      bounds.top = value.at("y").get<std::int32_t>();
+    }
+    bounds_ = bounds;
+    fit_to_parent();
+  } else if (command == "clear_all_browsing_data") {
+    clear_browsing_data();
   }
+}
+
+void Win32Webview::clear_browsing_data() {
+  ComPtr<ICoreWebView2Profile> profile;
+  if (auto webview13 = webview_.as<ICoreWebView2_13>()) webview13->get_Profile(profile.put());
+  auto profile2 = profile.as<ICoreWebView2Profile2>();
+  if (!profile2) {
+    throw UnsupportedOnWindows("this WebView2 runtime cannot clear browsing data");
+  }
+  using Cleared = Handler<ICoreWebView2ClearBrowsingDataCompletedHandler, HRESULT>;
+  const HRESULT result =
+      profile2->ClearBrowsingDataAll(Cleared::make([](HRESULT) { return S_OK; }).get());
+  if (FAILED(result)) {
+    throw std::runtime_error("clearing browsing data failed: " +
+                             system_message(static_cast<unsigned long>(result)));
+  }
+}
+
+void Win32Webview::set_background(std::optional<Color> color) {
+  auto controller2 = controller_.as<ICoreWebView2Controller2>();
+  if (!controller2) return;
+  const Color c = webview_background(color.value_or(Color{255, 255, 255, 255}));
+  controller2->put_DefaultBackgroundColor({c.a, c.r, c.g, c.b});
 }
 
 PhysicalPosition Win32Webview::position() const {
@@ -697,7 +740,16 @@ void Win32Webview::fit_to_parent() {
   RECT client{};
   GetClientRect(window_->hwnd(), &client);
   MoveWindow(host_, 0, 0, client.right, client.bottom, TRUE);
-  if (controller_) controller_->put_Bounds(RECT{0, 0, client.right, client.bottom});
+  const PhysicalSize now{static_cast<std::uint32_t>(client.right),
+                         static_cast<std::uint32_t>(client.bottom)};
+  if (bounds_ && auto_resize_) bounds_ = auto_resized(*bounds_, last_client_, now);
+  if (now.width > 0 && now.height > 0) last_client_ = now;
+  RECT bounds{0, 0, client.right, client.bottom};
+  if (bounds_) {
+    bounds = {bounds_->left, bounds_->top, bounds_->left + static_cast<LONG>(bounds_->width),
+              bounds_->top + static_cast<LONG>(bounds_->height)};
+  }
+  if (controller_) controller_->put_Bounds(bounds);
 }
 
 void Win32Webview::parent_moved() {

@@ -31,6 +31,8 @@ class Win32Webview final : public NativeWebview {
   void focus();
   void parent_destroyed();
   void set_color_scheme(Theme theme);
+  // The colour behind the page; none gives the runtime's opaque white back.
+  void set_background(std::optional<Color> color);
 
  private:
   void create_host_window();
@@ -41,6 +43,7 @@ class Win32Webview final : public NativeWebview {
   void register_drop_targets();
   void close();
   void attach_window_handlers();
+  void clear_browsing_data();
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
 
@@ -56,6 +59,10 @@ class Win32Webview final : public NativeWebview {
   ComPtr<wv2::ICoreWebView2Controller> controller_;
   ComPtr<wv2::ICoreWebView2> webview_;
   std::vector<HWND> drop_windows_;
+  // Bounds a page gave the web view; none while it fills its window.
+  std::optional<PhysicalRect> bounds_;
+  bool auto_resize_ = false;
+  PhysicalSize last_client_;
   // Cleared when this object goes; work posted from other threads checks it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

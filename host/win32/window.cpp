@@ -15,31 +15,6 @@ namespace tessary::host::win32 {
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"TessaryWindow";
-
-void register_window_class(WNDPROC procedure) {
-  static const bool registered = [procedure] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kWindowClass;
-    // No icon, cursor or background brush: the icon is set per window, the web view paints.
-    return RegisterClassExW(&wc) != 0;
-  }();
-  if (!registered) throw std::runtime_error("cannot register the window class");
-}
-
-DWORD window_style(const WindowDefinition& d) {
-  DWORD style = d.decorations
-                    ? WS_OVERLAPPEDWINDOW
-                    : (WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
-  if (!d.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX);
-  if (!d.maximizable) style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
-  if (!d.minimizable) style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
-  return style | WS_CLIPCHILDREN;
-}
-
 LONG to_long(double value) {
   if (!std::isfinite(value)) return 0;
   return static_cast<LONG>(std::lround(std::clamp(value, -1e9, 1e9)));
@@ -50,21 +25,23 @@ LONG to_long(double value) {
 Win32Window::Win32Window(Win32BackendImpl& backend, const WindowDefinition& definition,
                          WindowObserver& observer)
     : backend_(backend), observer_(observer) {
-  register_window_class(&Win32Window::window_proc);
+  const wchar_t* window_class = window_class_for(definition, &Win32Window::window_proc);
   limits_ = size_limits(definition);
   forced_theme_ = definition.theme;
-  decorations_ = definition.decorations;
-  always_on_top_ = definition.always_on_top;
-  if (definition.background_color) {
-    const Color& c = *definition.background_color;
-    background_ = RGB(c.r, c.g, c.b);
+  flags_ = window_style_flags(definition);
+  if (definition.background_color) background_ = colorref(*definition.background_color);
+  HWND owner = nullptr;
+  if (definition.parent) {
+    owner = backend_.window_by_label(*definition.parent);
+    if (!owner) throw std::runtime_error("parent window " + *definition.parent + " not found");
   }
-  const DWORD style = window_style(definition);
-  const DWORD ex_style = definition.always_on_top ? WS_EX_TOPMOST : 0;
-  hwnd_ = CreateWindowExW(ex_style, kWindowClass, widen(definition.title).c_str(), style,
-                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+  const WindowStyleBits bits = window_style_bits(flags_);
+  hwnd_ = CreateWindowExW(bits.ex_style, window_class, widen(definition.title).c_str(), bits.style,
+                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner,
                           nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) throw std::runtime_error("cannot create window: " + system_message(GetLastError()));
+  dpi_ = WindowDpi(dpi_of_window(hwnd_));
+  backend_.window_opened(definition.label, hwnd_);
 
   allow_dark_mode_for_window(hwnd_);
   theme_ = system_window_theme(forced_theme_);
@@ -81,23 +58,32 @@ Win32Window::Win32Window(Win32BackendImpl& backend, const WindowDefinition& defi
   }
   SetWindowDisplayAffinity(hwnd_, definition.content_protected ? 0x11 /* WDA_EXCLUDEFROMCAPTURE */
                                                                : WDA_NONE);
+  apply_definition_settings(definition);
   if (definition.visible) {
-    ShowWindow(hwnd_, definition.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-    if (definition.focus) SetForegroundWindow(hwnd_);
+    ShowWindow(hwnd_, definition.maximized ? SW_SHOWMAXIMIZED
+                      : flags_.focusable   ? SW_SHOWNORMAL
+                                           : SW_SHOWNOACTIVATE);
+    if (definition.focus && flags_.focusable) SetForegroundWindow(hwnd_);
+    if (skip_taskbar_) show_taskbar_button();
   }
   if (definition.fullscreen) set_fullscreen(true);
 }
 
 Win32Window::~Win32Window() {
   if (hwnd_) {
+    backend_.window_gone(hwnd_);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
-  if (icon_) DestroyIcon(icon_);
+  if (cursor_grabbed_) ClipCursor(nullptr);
+  if (cursor_hidden_) ShowCursor(TRUE);
+  for (HICON icon : {icon_, big_icon_, overlay_icon_}) {
+    if (icon) DestroyIcon(icon);
+  }
 }
 
 double Win32Window::scale() const {
-  return scale_factor(dpi_of_window(hwnd_));
+  return hwnd_ ? scale_factor(dpi_of_window(hwnd_)) : dpi_.scale();
 }
 
 void Win32Window::set_window_icon(const IconImage& image) {
@@ -169,13 +155,15 @@ WindowState Win32Window::state() const {
   s.maximized = IsZoomed(hwnd_) != FALSE;
   s.focused = focused_;
   const LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
-  s.decorated = decorations_;
-  s.resizable = (style & WS_THICKFRAME) != 0;
-  s.maximizable = (style & WS_MAXIMIZEBOX) != 0;
-  s.minimizable = (style & WS_MINIMIZEBOX) != 0;
+  // Full screen takes the frame away for a while; the settings stay what they were.
+  s.decorated = flags_.decorations;
+  s.resizable = fullscreen_ ? flags_.resizable : (style & WS_THICKFRAME) != 0;
+  s.maximizable = flags_.maximizable;
+  s.minimizable = flags_.minimizable;
+  s.closable = closable_;
   s.visible = IsWindowVisible(hwnd_) != FALSE;
   s.enabled = IsWindowEnabled(hwnd_) != FALSE;
-  s.always_on_top = always_on_top_;
+  s.always_on_top = flags_.always_on_top;
   return s;
 }
 
@@ -224,6 +212,7 @@ void Win32Window::decide_theme(bool program_change) {
 
 void Win32Window::apply(std::string_view command, const Json& value) {
   if (!hwnd_) return;
+  if (apply_setting(command, value)) return;
   const double scale = this->scale();
   if (command == "set_title") {
     if (value.is_string())
@@ -260,12 +249,13 @@ void Win32Window::apply(std::string_view command, const Json& value) {
     ShowWindow(hwnd_, SW_HIDE);
   } else if (command == "set_focus") {
     SetForegroundWindow(hwnd_);
-  } else if (command == "set_fullscreen") {
+  } else if (command == "set_fullscreen" || command == "set_simple_fullscreen") {
     if (value.is_boolean()) set_fullscreen(value.get<bool>());
   } else if (command == "set_always_on_top") {
     if (!value.is_boolean()) return;
-    always_on_top_ = value.get<bool>();
-    SetWindowPos(hwnd_, always_on_top_ ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+    flags_.always_on_top = value.get<bool>();
+    if (flags_.always_on_top) always_on_bottom_ = false;
+    SetWindowPos(hwnd_, flags_.always_on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   } else if (command == "set_content_protected") {
     if (value.is_boolean()) SetWindowDisplayAffinity(hwnd_, value.get<bool>() ? 0x11 : WDA_NONE);
@@ -342,6 +332,7 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam
 }
 
 LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (LRESULT result = 0; handle_setting_message(message, wparam, lparam, result)) return result;
   switch (message) {
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
@@ -361,16 +352,15 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_DPICHANGED: {
-      // Keep the logical client size at the new scale, placed where the system suggests.
+      // Keep the logical client size at the new scale, placed where the system suggests. The
+      // system already answers the new DPI, so the old one comes from what the window recorded.
       RECT client{};
       GetClientRect(hwnd_, &client);
-      const double old_scale = scale_factor(dpi_of_window(hwnd_));
       const std::uint32_t new_dpi = HIWORD(wparam);
-      const double new_scale = scale_factor(new_dpi);
-      const double logical_w = logical_pixels(static_cast<std::uint32_t>(client.right), old_scale);
-      const double logical_h = logical_pixels(static_cast<std::uint32_t>(client.bottom), old_scale);
-      RECT rect{0, 0, static_cast<LONG>(physical_pixels(logical_w, new_scale)),
-                static_cast<LONG>(physical_pixels(logical_h, new_scale))};
+      const PhysicalSize size = dpi_.change(new_dpi, {static_cast<std::uint32_t>(client.right),
+                                                      static_cast<std::uint32_t>(client.bottom)});
+      const double new_scale = dpi_.scale();
+      RECT rect{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
       rect = adjust_for_dpi(rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
                             static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), new_dpi);
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
@@ -418,7 +408,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 1;
     case WM_NCHITTEST:
-      if (!decorations_ && !fullscreen_ && !IsZoomed(hwnd_)) {
+      if (!flags_.decorations && flags_.resizable && !fullscreen_ && !IsZoomed(hwnd_)) {
         const LRESULT border = hit_test_border(lparam);
         if (border != HTCLIENT) return border;
       }
@@ -428,6 +418,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_DESTROY: {
       HWND gone = hwnd_;
+      backend_.window_gone(gone);
       hwnd_ = nullptr;
       SetWindowLongPtrW(gone, GWLP_USERDATA, 0);
       if (webview_) webview_->parent_destroyed();

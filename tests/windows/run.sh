@@ -406,5 +406,41 @@ else
   check "forwarding runtime: its own checks pass" test $forwarding_status = 0
 fi
 
+# --- Window settings, quit messages, main stack -------------------------------------------------
+check "main thread stack reserve 1 MiB" \
+  test "$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/^SizeOfStackReserve/ {print $2}')" = \
+  0000000000100000
+# Windows made from definitions and changed by window commands, read back with Win32 calls.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+cat > "$artifacts/window-session.sh" <<'SESSION'
+#!/usr/bin/env bash
+wine "$window_exe" > "$artifacts/window.out" 2>&1
+echo $? > "$artifacts/window.status"
+wineserver -w
+SESSION
+rm -f "$artifacts/window.status"
+window_exe="$out/tessary-win32-window-check.exe" artifacts="$artifacts" \
+  timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/window-session.sh"
+tr -d '\r' < "$artifacts/window.out" | grep '^FAIL' | sed 's/^/  /'
+check "window settings and commands read back with Win32 calls" \
+  test "$(cat "$artifacts/window.status" 2>/dev/null)" = 0
+# A quit message ends the loop with 0 whatever its parameter, also while the web view is made.
+wineserver -k 2>/dev/null
+for mode in quit-before-webview quit-after-webview; do
+  cat > "$artifacts/quit-session.sh" <<'SESSION'
+#!/usr/bin/env bash
+wine "$check_exe" "$mode" > "$artifacts/quit.out" 2> "$artifacts/quit.err"
+echo $? > "$artifacts/quit.status"
+wineserver -w
+SESSION
+  rm -f "$artifacts/quit.status"
+  WINEPREFIX="$fake_prefix" check_exe="$out/tessary-win32-check.exe" mode="$mode" \
+    artifacts="$artifacts" \
+    timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/quit-session.sh"
+  check "[$mode] a quit message with parameter 7 ends with status 0, nothing on standard error" \
+    test "$(cat "$artifacts/quit.status" 2>/dev/null):$(tr -d '\r' < "$artifacts/quit.err")" = 0:
+done
+
 echo "$passed passed, $failed failed"
 ((failed == 0))

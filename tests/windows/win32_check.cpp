@@ -2,6 +2,8 @@
 // view, then the event loop. A creation failure ends with the start-up failure line and status
 // 101; closing the window ends with 0. Web view traffic is logged to standard output, one line
 // per event, for the Wine tests.
+#include <windows.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -88,7 +90,10 @@ IconImage check_icon() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "quit-before-webview" / "quit-after-webview": a quit message with a parameter other than 0
+  // arrives while the web view is being created, or once it is; the loop still ends with 0.
+  const std::string mode = argc > 1 ? argv[1] : "";
   try {
     auto backend = host::make_win32_backend({"io.tsy.app", check_icon()});
     Observer observer(*backend);
@@ -104,6 +109,7 @@ int main() {
       spec.definition = &definition;
       spec.start_url = "https://app.tsy.io/";
       spec.scripts = {{"window.__check = 1;", true}};
+      if (mode == "quit-before-webview") PostQuitMessage(7);
       try {
         webview = backend->create_webview(*window, spec, requests);
       } catch (...) {
@@ -112,6 +118,7 @@ int main() {
       }
       std::printf("webview created\n");
       std::fflush(stdout);
+      if (mode == "quit-after-webview") PostQuitMessage(7);
       // Scripts may be evaluated from any thread; the backend carries them to this one.
       std::thread([&] { webview->eval("document.title"); }).join();
       requests.on_close = [&] { window->destroy(); };

@@ -26,7 +26,7 @@ class FakeLoaderSystem : public LoaderSystem {
   std::set<std::pair<RegistryRoot, std::string>> keys;
   std::set<std::string, std::less<>> files;
   std::map<std::string, std::string, std::less<>> product_versions;
-  std::map<std::string, std::string, std::less<>> packages;
+  std::map<std::string, std::vector<InstalledPackage>, std::less<>> packages;
   bool packages_supported = false;
   std::optional<std::string> aumid;
   mutable std::vector<std::string> debug;
@@ -64,9 +64,9 @@ class FakeLoaderSystem : public LoaderSystem {
     return it == product_versions.end() ? std::nullopt : std::optional(it->second);
   }
   bool has_package_dependencies() const override { return packages_supported; }
-  std::optional<std::string> package_folder(std::string_view family) const override {
+  std::vector<InstalledPackage> installed_packages(std::string_view family) const override {
     auto it = packages.find(family);
-    return it == packages.end() ? std::nullopt : std::optional(it->second);
+    return it == packages.end() ? std::vector<InstalledPackage>{} : it->second;
   }
   std::optional<std::string> app_user_model_id() const override { return aumid; }
   std::string executable_file_name() const override { return "tessary.exe"; }
@@ -246,7 +246,7 @@ TEST(WinRuntimeSearch, FixedFolderNeedsTheClientLibraryAndIgnoresInstalledRuntim
   EXPECT_EQ(find_runtime(system)->folder, "E:\\rt");
 }
 
-TEST(WinRuntimeSearch, EdgeViewAndPackagedRuntimes) {
+TEST(WinRuntimeSearch, EdgeView) {
   FakeLoaderSystem system;
   const std::string edge_key =
       "Software\\Microsoft\\EdgeUpdate\\Clients\\{56EB18F8-B008-4CBD-B6D2-8C97FE7E9062}";
@@ -256,13 +256,68 @@ TEST(WinRuntimeSearch, EdgeViewAndPackagedRuntimes) {
   EXPECT_FALSE(find_runtime(system));
   system.env["WEBVIEW2_USE_EDGE_VIEW"] = "1";
   EXPECT_EQ(find_runtime(system)->folder, "C:\\Edge\\Application\\140.0.1.2");
+}
 
-  FakeLoaderSystem packaged;
-  packaged.packages["Microsoft.WebView2Runtime.Dev_8wekyb3d8bbwe"] = "C:\\pkg\\131.0.0.0";
-  packaged.files.insert("C:\\pkg\\131.0.0.0" + std::string(kDll));
-  EXPECT_FALSE(find_runtime(packaged));
-  packaged.packages_supported = true;
-  EXPECT_EQ(find_runtime(packaged)->channel, Channel::Dev);
+TEST(WinRuntimeSearch, PackagedRuntimes) {
+  const std::string apps = "C:\\Program Files\\WindowsApps\\";
+  const auto package = [&](const std::string& full_name, bool with_dll = true) {
+    return std::pair{InstalledPackage{full_name, apps + full_name}, with_dll};
+  };
+  struct Case {
+    const char* name;
+    bool supported;
+    std::vector<std::pair<InstalledPackage, bool>> dev_packages;
+    std::optional<std::string> expected_folder;
+  };
+  const std::string dev = "Microsoft.WebView2Runtime.Dev_";
+  for (const Case& c : std::vector<Case>{
+           {"no package dependencies on this system",
+            false,
+            {package(dev + "131.0.1.0_x64__8wekyb3d8bbwe")},
+            std::nullopt},
+           {"one package",
+            true,
+            {package(dev + "131.0.1.0_x64__8wekyb3d8bbwe")},
+            apps + dev + "131.0.1.0_x64__8wekyb3d8bbwe"},
+           {"the newest that runs here wins",
+            true,
+            {package(dev + "131.0.1.0_x64__8wekyb3d8bbwe"),
+             package(dev + "133.0.1.0_arm64__8wekyb3d8bbwe"),
+             package(dev + "132.0.1.0_neutral__8wekyb3d8bbwe"),
+             package(dev + "132.5.0.0_x64__8wekyb3d8bbwe", false)},
+            apps + dev + "132.0.1.0_neutral__8wekyb3d8bbwe"},
+           {"below the version floor",
+            true,
+            {package(dev + "86.0.615.9_x64__8wekyb3d8bbwe")},
+            std::nullopt},
+           {"the floor itself",
+            true,
+            {package(dev + "86.0.616.0_x64__8wekyb3d8bbwe")},
+            apps + dev + "86.0.616.0_x64__8wekyb3d8bbwe"},
+           {"a name without a version", true, {package(dev + "x64__8wekyb3d8bbwe")}, std::nullopt},
+       }) {
+    FakeLoaderSystem system;
+    system.packages_supported = c.supported;
+    for (const auto& [installed, with_dll] : c.dev_packages) {
+      system.packages["Microsoft.WebView2Runtime.Dev_8wekyb3d8bbwe"].push_back(installed);
+      if (with_dll) system.files.insert(installed.folder + std::string(kDll));
+    }
+    const auto found = find_runtime(system);
+    ASSERT_EQ(found.has_value(), c.expected_folder.has_value()) << c.name;
+    if (!found) continue;
+    EXPECT_EQ(found->folder, *c.expected_folder) << c.name;
+    EXPECT_EQ(found->channel, Channel::Dev) << c.name;
+    EXPECT_EQ(found->version, package_version(found->folder.substr(apps.size()))) << c.name;
+  }
+
+  // A channel registered in the registry does not look at its package.
+  FakeLoaderSystem both;
+  both.packages_supported = true;
+  both.install(RegistryRoot::LocalMachine, kStableKey, kStable);
+  both.packages["Microsoft.WebView2Runtime.Stable_8wekyb3d8bbwe"].push_back(
+      {"Microsoft.WebView2Runtime.Stable_150.0.0.0_x64__8wekyb3d8bbwe", "C:\\pkg"});
+  both.files.insert("C:\\pkg" + std::string(kDll));
+  EXPECT_EQ(find_runtime(both)->folder, kStable);
 }
 
 TEST(WinRuntimeSearch, SecondAttemptAfterAFailedFirst) {

@@ -4,6 +4,7 @@ tessary_unit_test(tessary_win_policy_tests
     ${CMAKE_CURRENT_LIST_DIR}/win_switch_line_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_window_policy_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_address_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win_window_style_test.cpp
   LIBS tessary_win_policy)
 tessary_unit_test(tessary_win_abi_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/win_webview2_abi_test.cpp
@@ -14,4 +15,17 @@ option(TESSARY_WINDOWS_TESTS "Register the Wine tests of the Windows build with 
 if(TESSARY_WINDOWS_TESTS)
   add_test(NAME windows_wine COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/run.sh)
   set_tests_properties(windows_wine PROPERTIES LABELS windows TIMEOUT 1800)
+endif()
+
+# The trace provider id is checked against an independent SHA-1 (nettle's).
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(NETTLE QUIET IMPORTED_TARGET nettle)
+endif()
+if(NETTLE_FOUND)
+  tessary_unit_test(tessary_win_trace_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/win_trace_event_test.cpp
+    LIBS tessary_win_policy PkgConfig::NETTLE)
+else()
+  message(STATUS "nettle not found: the trace provider id test is not built (install nettle-dev)")
 endif()

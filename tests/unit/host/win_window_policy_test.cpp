@@ -117,6 +117,40 @@ TEST(WinDpi, LogicalToPhysical) {
   EXPECT_DOUBLE_EQ(logical_pixels(2160, 1.5), 1440);
 }
 
+// A scale change keeps the logical client size: each step starts from the DPI the window was laid
+// out for, not from the DPI the system reports after the change.
+TEST(WinDpi, ScaleChangesKeepTheLogicalSize) {
+  struct Step {
+    std::uint32_t dpi;
+    PhysicalSize expected;
+  };
+  struct Case {
+    std::uint32_t start_dpi;
+    PhysicalSize start;
+    std::vector<Step> steps;
+  };
+  for (const Case& c : std::vector<Case>{
+           // 1440 x 900 logical at 150 % moved to 100 %.
+           {144, {2160, 1350}, {{96, {1440, 900}}}},
+           // 1440 x 900 logical at 100 % moved to 150 %.
+           {96, {1440, 900}, {{144, {2160, 1350}}}},
+           // 100 % -> 125 % -> 100 %.
+           {96, {1440, 900}, {{120, {1800, 1125}}, {96, {1440, 900}}}},
+           // Odd sizes round to the nearest pixel and come back unchanged.
+           {96, {1001, 641}, {{120, {1251, 801}}, {96, {1001, 641}}}},
+           // A reported DPI of 0 counts as 96.
+           {192, {2880, 1800}, {{0, {1440, 900}}}},
+       }) {
+    WindowDpi dpi(c.start_dpi);
+    PhysicalSize client = c.start;
+    for (const Step& step : c.steps) {
+      client = dpi.change(step.dpi, client);
+      EXPECT_EQ(client, step.expected) << c.start_dpi << " -> " << step.dpi;
+      EXPECT_EQ(dpi.dpi(), step.dpi == 0 ? 96u : step.dpi);
+    }
+  }
+}
+
 TEST(WinTrackingSize, MinimumClientPlusFrame) {
   const FrameInsets frame{8, 31, 8, 8};
   auto limits = tracking_limits(960, 640, std::nullopt, std::nullopt, 1.5, frame);

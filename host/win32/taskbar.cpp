@@ -1,0 +1,46 @@
+#include "host/win32/taskbar.hpp"
+
+#include <ole2.h>
+#include <shobjidl.h>
+
+#include "host/win32/com_ptr.hpp"
+
+namespace tessary::host::win32 {
+namespace {
+
+// A fresh, initialised taskbar list. The object is cheap and these calls are rare; holding none
+// also survives a restart of the system shell.
+ComPtr<ITaskbarList3> taskbar_list() {
+  ComPtr<ITaskbarList3> list;
+  if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                              reinterpret_cast<void**>(list.put()))) ||
+      !list || FAILED(list->HrInit())) {
+    return {};
+  }
+  return list;
+}
+
+}  // namespace
+
+void set_taskbar_button(HWND window, bool shown) {
+  if (auto list = taskbar_list()) {
+    if (shown) {
+      list->AddTab(window);
+    } else {
+      list->DeleteTab(window);
+    }
+  }
+}
+
+void set_taskbar_progress(HWND window, const TaskbarProgress& progress) {
+  auto list = taskbar_list();
+  if (!list) return;
+  list->SetProgressState(window, static_cast<TBPFLAG>(progress.state));
+  if (progress.progress) list->SetProgressValue(window, *progress.progress, 100);
+}
+
+void set_taskbar_overlay(HWND window, HICON icon) {
+  if (auto list = taskbar_list()) list->SetOverlayIcon(window, icon, nullptr);
+}
+
+}  // namespace tessary::host::win32
