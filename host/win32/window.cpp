@@ -224,6 +224,7 @@ void Win32Window::decide_theme(bool program_change) {
 
 void Win32Window::apply(std::string_view command, const Json& value) {
   if (!hwnd_) return;
+  if (command == "set_menu" || command == "popup_menu") return menus_.apply(hwnd_, command, value);
   const double scale = this->scale();
   if (command == "set_title") {
     if (value.is_string())
@@ -342,6 +343,8 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam
 }
 
 LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (LRESULT result = 0; menus_.handle(hwnd_, message, wparam, lparam, observer_, result))
+    return result;
   switch (message) {
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
@@ -430,6 +433,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       HWND gone = hwnd_;
       hwnd_ = nullptr;
       SetWindowLongPtrW(gone, GWLP_USERDATA, 0);
+      menus_.window_destroyed();
       if (webview_) webview_->parent_destroyed();
       observer_.destroyed();
       return 0;
