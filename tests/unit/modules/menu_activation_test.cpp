@@ -45,10 +45,13 @@ struct MenuHost {
   host::HeadlessWindow& window() { return *backend.window("main"); }
   // Scripts the main web view ran that deliver to callback `id`.
   std::vector<std::string> delivered_to(std::uint32_t id) {
-    const std::string prefix = "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ",";
+    const std::string prefix =
+        "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ", ";
     std::vector<std::string> out;
     for (const auto& s : backend.scripts("main")) {
-      if (s.starts_with(prefix)) out.push_back(s.substr(prefix.size()));
+      if (s.starts_with(prefix) && s.ends_with(")")) {
+        out.push_back(s.substr(prefix.size(), s.size() - prefix.size() - 1));
+      }
     }
     return out;
   }
