@@ -45,6 +45,29 @@ def find_window(name, proc, timeout=60):
     return None
 
 
+def visible_windows():
+    return set(xdotool("search", "--onlyvisible", "--name", "").split())
+
+
+def open_menu(action, what, before=None):
+    """Does `action` and waits until a window that `before` lacks, the menu, is mapped."""
+    before = visible_windows() if before is None else before
+    action()
+    opened = wait_for(lambda: visible_windows() - before, 20)
+    check(bool(opened), f"{what}: the menu opens")
+    return bool(opened)
+
+
+def wait_for(predicate, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    return predicate()
+
+
 class Server:
     """Serves the remote page and collects the local page's reports, in order."""
 
@@ -135,17 +158,18 @@ def run(proc, server, home, page_dir):
 
     # The mouse: open "Tools" in the menu bar (top left of the client area), then the keyboard
     # inside the open menu: the first line.
-    xdotool("mousemove", "--window", window, "20", "10", "click", "1")
-    time.sleep(0.5)  # the submenu maps asynchronously; the keys go to its grab
-    xdotool("key", "Down", "Return")
+    plain = visible_windows()
+    click_tools = lambda: xdotool("mousemove", "--window", window, "20", "10", "click", "1")  # noqa: E731
+    if open_menu(click_tools, "menu bar"):
+        xdotool("key", "Down", "Return")  # the open menu holds the keyboard
     chosen = server.wait("menu")
     check(chosen is not None and chosen.get("id") == "hello",
           f"choosing an entry in the menu bar reaches the page's handler (got {chosen})")
-    popup = server.wait("popup")
-    check(popup is not None and popup.get("shown") == {"ok": None},
-          f"popup answers null (got {popup})")
-    time.sleep(0.5)
-    xdotool("key", "Down", "Return")
+    # The page answers that choice with a popup menu of its own.
+    popup = {}
+    if open_menu(lambda: popup.update(server.wait("popup") or {}), "popup", plain):
+        xdotool("key", "Down", "Return")
+    check(popup.get("shown") == {"ok": None}, f"popup answers null (got {popup})")
     chosen = server.wait("menu")
     check(chosen is not None and chosen.get("id") == "ctx",
           f"choosing an entry in a popup menu reaches the page's handler (got {chosen})")
@@ -158,9 +182,8 @@ def run(proc, server, home, page_dir):
           f"the entry's accelerator chooses it (got {chosen})")
 
     # A check item: its state flips in the shell too.
-    xdotool("mousemove", "--window", window, "20", "10", "click", "1")
-    time.sleep(0.5)
-    xdotool("key", "Down", "Down", "Return")
+    if open_menu(click_tools, "menu bar again"):
+        xdotool("key", "Down", "Down", "Return")
     chosen = server.wait("menu")
     check(chosen is not None and chosen.get("id") == "wrap" and chosen.get("wrapChecked") is True,
           f"a check item flips when chosen (got {chosen})")
