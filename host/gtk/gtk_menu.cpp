@@ -118,20 +118,30 @@ void GtkNativeWindow::popup_menu(const Json& value) {
   // "at" is in physical pixels from the client area's corner; GTK places in logical pixels.
   const int scale = gtk_widget_get_scale_factor(window_);
   GdkRectangle at{0, 0, 1, 1};
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
   const Json position = value.value("at", Json());
   if (position.is_object() && position.value("x", Json()).is_number() &&
       position.value("y", Json()).is_number()) {
     at.x = static_cast<int>(std::lround(position["x"].get<double>() / scale));
     at.y = static_cast<int>(std::lround(position["y"].get<double>() / scale));
-  } else {
-    GdkDisplay* display = gdk_window_get_display(gdk);
-    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
-      gdk_window_get_device_position(gdk, pointer, &at.x, &at.y, nullptr);
-    }
+  } else if (pointer) {
+    gdk_window_get_device_position(gdk, pointer, &at.x, &at.y, nullptr);
+  }
+  // The page's call is not an input event; the menu still needs one to take the pointer and
+  // keyboard, so it gets a press of its own, now.
+  GdkEvent* trigger = gtk_get_current_event();
+  if (!trigger && pointer) {
+    trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(gdk));
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.button = 3;
+    gdk_event_set_device(trigger, pointer);
   }
   gtk_menu_popup_at_rect(GTK_MENU(popup_), gdk, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                         nullptr);
+                         trigger);
+  if (trigger) gdk_event_free(trigger);
 }
 
 void GtkNativeWindow::drop_menus() {
