@@ -314,5 +314,21 @@ check "tessary.exe: the shell answers the runtime double's page, in order" \
 check "tessary.exe: closing its window ends with status 0 and nothing on standard error" \
   test "$(cat "$artifacts/product.status" 2>/dev/null):$(wc -c < "$artifacts/product.err")" = 0:0
 
+# --- Menus ----------------------------------------------------------------------------------------
+# The Windows backend's menu bar and popup menus, without a web view.
+cat > "$artifacts/menu-session.sh" <<'SESSION'
+#!/usr/bin/env bash
+wine "$menu_exe" > "$artifacts/menu.out" 2> "$artifacts/menu.err"
+echo $? > "$artifacts/menu.status"
+wineserver -w
+SESSION
+rm -f "$artifacts/menu.status"
+menu_exe="$out/tessary-win32-menu-check.exe" artifacts="$artifacts" \
+  timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/menu-session.sh"
+tr -d '\r' < "$artifacts/menu.out" > "$artifacts/menu.log"
+grep FAIL "$artifacts/menu.log"
+check "menus: menu bar lines, a chosen line's rid, a popup chosen from the keyboard" \
+  test "$(cat "$artifacts/menu.status" 2>/dev/null)" = 0
+
 echo "$passed passed, $failed failed"
 ((failed == 0))

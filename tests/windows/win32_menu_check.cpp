@@ -2,8 +2,13 @@
 // description asks for (text with its accelerator, check marks, disabled lines, submenus), a
 // menu bar command reports the line's rid, and a popup chosen from the keyboard reports its rid.
 // Prints "menu check passed" and ends with 0, or names the first failure and ends with 1.
+#include <windows.h>
+
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/win32/win32_backend.hpp"
@@ -30,8 +35,12 @@ class Observer final : public WindowObserver {
   bool close_requested() override { return true; }
   void destroyed() override {}
   void drag(const DragEvent&) override {}
-  void menu_activated(std::uint32_t rid) override { chosen.push_back(rid); }
+  void menu_activated(std::uint32_t rid) override {
+    chosen.push_back(rid);
+    if (on_chosen) on_chosen();
+  }
   std::vector<std::uint32_t> chosen;
+  std::function<void()> on_chosen;
 };
 
 std::wstring item_text(HMENU menu, int position) {
@@ -46,6 +55,8 @@ int main() {
   auto backend = host::make_win32_backend({"io.tsy.app", std::nullopt});
   Observer observer;
   std::unique_ptr<NativeWindow> window;
+  std::thread keys;
+  std::atomic<bool> done{false};
   const Json bar = Json::parse(R"({"rid": 1, "kind": "Menu", "id": "bar", "items": [
     {"rid": 2, "kind": "Submenu", "id": "file", "text": "&File", "enabled": true, "items": [
       {"rid": 3, "kind": "MenuItem", "id": "save", "text": "&Save", "enabled": true,
@@ -79,18 +90,33 @@ int main() {
     check(observer.chosen == std::vector<std::uint32_t>{5}, "the chosen line's rid is reported");
     check((GetMenuState(file, 2, MF_BYPOSITION) & MF_CHECKED) == 0, "the check mark flips");
 
-    // A popup, answered from the keyboard: the first line.
-    window->apply("popup_menu", {{"menu", bar["items"][0]}, {"at", {{"x", 10}, {"y", 10}}}});
-    PostMessageW(hwnd, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
-    backend->post([&, hwnd] {
+    // A popup, answered from the keyboard once it is open: the first line.
+    observer.on_chosen = [&, hwnd] {
+      if (observer.chosen.size() != 2) return;
       check(observer.chosen == std::vector<std::uint32_t>{5, 3}, "a popup line is reported");
       window->apply("set_menu", nullptr);
       check(GetMenu(hwnd) == nullptr, "a null menu removes the menu bar");
       window->destroy();
       backend->exit(failures.empty() ? 0 : 1);
+    };
+    window->apply("popup_menu", {{"menu", bar["items"][0]}, {"at", {{"x", 10}, {"y", 10}}}});
+    keys = std::thread([&] {
+      // The system's popup menu window appears while the menu's own loop runs.
+      for (int i = 0; i < 1000 && !done; ++i) {
+        HWND open = FindWindowW(L"#32768", nullptr);
+        if (open && IsWindowVisible(open)) {
+          PostMessageW(open, WM_KEYDOWN, VK_DOWN, 0);
+          PostMessageW(open, WM_KEYDOWN, VK_RETURN, 0);
+          return;
+        }
+        Sleep(20);
+      }
+      check(false, "the popup menu opens");
+      backend->post([&] { backend->exit(1); });
     });
   });
+  done = true;
+  if (keys.joinable()) keys.join();
   window.reset();
   if (failures.empty()) std::printf("menu check passed\n");
   return status;
