@@ -150,7 +150,11 @@ void GtkNativeWindow::drop_menus() {
     popup_ = nullptr;
     gtk_widget_destroy(popup);
   }
-  if (content_) g_signal_handlers_disconnect_by_data(content_, this);
+  if (content_) {
+    // Nothing tells this object of the content's end from here on, so it forgets the content.
+    g_signal_handlers_disconnect_by_data(content_, this);
+    content_ = nullptr;
+  }
   if (accels_) {
     if (window_) gtk_window_remove_accel_group(GTK_WINDOW(window_), accels_);
     g_object_unref(accels_);
