@@ -61,7 +61,7 @@ class GtkNativeWindow final : public NativeWindow {
   GtkBackend& backend_;
   WindowObserver& observer_;
   GtkWidget* window_ = nullptr;
-  GtkWidget* box_ = nullptr;       // the menu bar on top of the content
+  GtkWidget* box_ = nullptr;  // the menu bar on top of the content
   GtkWidget* content_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
   GtkWidget* popup_ = nullptr;
