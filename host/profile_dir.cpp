@@ -27,25 +27,13 @@ void check_identifier(std::string_view identifier) {
 
 }  // namespace
 
-ProfileDirs resolve_profile_dirs(const XdgHomes& homes, std::string_view identifier,
-                                 const std::optional<std::string>& data_directory) {
+ProfileDirs resolve_profile_dirs(const XdgHomes& homes, std::string_view identifier) {
   const fs::path data_home = usable_home(homes.data_home, homes.home, ".local/share");
   const fs::path cache_home = usable_home(homes.cache_home, homes.home, ".cache");
+  check_identifier(identifier);
   ProfileDirs dirs;
-  if (data_directory && !data_directory->empty()) {
-    const fs::path own(*data_directory);
-    if (own.is_absolute()) {
-      dirs.data = own;
-      dirs.cache = own / "cache";
-    } else {
-      dirs.data = data_home / own;
-      dirs.cache = cache_home / own;
-    }
-  } else {
-    check_identifier(identifier);
-    dirs.data = data_home / identifier;
-    dirs.cache = cache_home / identifier;
-  }
+  dirs.data = data_home / identifier;
+  dirs.cache = cache_home / identifier;
   dirs.data = dirs.data.lexically_normal();
   dirs.cache = dirs.cache.lexically_normal();
   dirs.cookies = dirs.data / "cookies.sqlite";

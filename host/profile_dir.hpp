@@ -2,7 +2,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,10 +22,11 @@ struct ProfileDirs {
 };
 
 // The profile folders of an application: a folder named exactly like `identifier` under the data
-// home and under the cache home. `data_directory` (a window's own profile folder) replaces that:
-// taken as is when absolute, else under the data and cache homes. Throws std::runtime_error when
-// the identifier cannot be one folder name, or when no absolute base folder is known.
-ProfileDirs resolve_profile_dirs(const XdgHomes& homes, std::string_view identifier,
-                                 const std::optional<std::string>& data_directory);
+// home and under the cache home. Every web view of the application keeps its profile there; a
+// window definition's `dataDirectory` is carried but not applied, because the definitions that
+// can name one come from pages, and a page must not choose where the shell creates folders.
+// Throws std::runtime_error when the identifier cannot be one folder name, or when no absolute
+// base folder is known.
+ProfileDirs resolve_profile_dirs(const XdgHomes& homes, std::string_view identifier);
 
 }  // namespace tessary::host

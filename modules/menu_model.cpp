@@ -45,6 +45,11 @@ constexpr Predefined kPredefined[] = {
 
 }  // namespace
 
+std::mutex& menu_mutex() {
+  static std::mutex mu;
+  return mu;
+}
+
 std::string_view menu_kind_name(MenuKind kind) {
   for (const auto& k : kKinds) {
     if (k.kind == kind) return k.name;
@@ -106,6 +111,12 @@ int MenuEntry::depth() const {
   int d = 0;
   for (auto p = parent.lock(); p; p = p->parent.lock()) ++d;
   return d;
+}
+
+std::shared_ptr<const MenuEntry> MenuEntry::root() const {
+  std::shared_ptr<const MenuEntry> top = shared_from_this();
+  for (auto p = parent.lock(); p; p = p->parent.lock()) top = p;
+  return top;
 }
 
 void insert_menu_item(MenuEntry& container, const std::shared_ptr<MenuEntry>& item,

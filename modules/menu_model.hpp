@@ -3,14 +3,19 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "context/icon_image.hpp"
-#include "shell/resources.hpp"
 #include "base/types.hpp"
+#include "context/icon_image.hpp"
+#include "shell/menu_action.hpp"
+
+namespace tessary::bridge {
+class PageChannel;
+}
 
 namespace tessary::modules {
 
@@ -18,10 +23,13 @@ enum class MenuKind { Menu, Submenu, MenuItem, Check, Predefined, Icon };
 std::string_view menu_kind_name(MenuKind kind);
 std::optional<MenuKind> menu_kind_from_name(std::string_view name);
 
+// Guards every menu tree: the commands change them from calls, activations from the main loop.
+std::mutex& menu_mutex();
+
 // Nesting is bounded so every walk over a menu stays shallow whatever a page builds.
 inline constexpr int kMaxMenuDepth = 32;
 
-class MenuEntry : public Resource, public std::enable_shared_from_this<MenuEntry> {
+class MenuEntry : public MenuAction, public std::enable_shared_from_this<MenuEntry> {
  public:
   explicit MenuEntry(MenuKind entry_kind) : kind(entry_kind) {}
 
@@ -34,7 +42,7 @@ class MenuEntry : public Resource, public std::enable_shared_from_this<MenuEntry
   std::optional<std::string> accelerator;         // MenuItem, Check, Icon
   std::optional<IconImage> icon;                  // Icon
   std::string predefined;                         // Predefined: "Copy", "Separator", ...
-  Json handler;                                   // the page's click handler, as given
+  std::shared_ptr<bridge::PageChannel> handler;   // where activations go, when the page gave one
   std::vector<std::shared_ptr<MenuEntry>> items;  // Menu, Submenu
   std::weak_ptr<MenuEntry> parent;                // an entry sits in one container at a time
 
@@ -47,6 +55,13 @@ class MenuEntry : public Resource, public std::enable_shared_from_this<MenuEntry
   std::shared_ptr<MenuEntry> find(std::string_view id) const;
   int height() const;  // 0 for an entry without items
   int depth() const;   // containers above this entry
+  // The outermost container this entry sits in (the entry itself when it sits in none).
+  std::shared_ptr<const MenuEntry> root() const;
+
+  // The user chose this entry: a check item flips, a predefined item does its job in the window,
+  // and the entry's id goes to the page's handler channel. Nothing happens for a disabled entry,
+  // or one inside a disabled submenu.
+  void activate(Shell& shell, std::string_view window_label) override;
 };
 
 // Inserts `item` into `container` at `position` (clamped to the end). Throws std::invalid_argument

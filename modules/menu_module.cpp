@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "bridge/channel.hpp"
 #include "modules/image.hpp"
 #include "modules/menu_model.hpp"
 #include "modules/table_module.hpp"
@@ -54,11 +55,11 @@ class MenuModule : public TableModule {
     on("new", [this](const Call& c) -> Result {
       const MenuKind kind = c.args.read("kind", read_kind);
       const Json* options = c.args.find("options");
-      const Json* handler = c.args.find("handler");
+      auto channel = handler_channel(c, c.args.find("handler"));
       std::lock_guard lock(mu_);
       Created created(c.shell().resources());
       Entry entry = create(c, kind, options ? *options : Json(nullptr), "options", 0, created);
-      if (handler) entry->handler = *handler;
+      if (channel) entry->handler = std::move(channel);
       created.keep();
       return Json::array({entry->rid, entry->id});
     });
@@ -79,6 +80,7 @@ class MenuModule : public TableModule {
       require_kind(c, *container, {MenuKind::Menu, MenuKind::Submenu});
       Entry item = lookup(c.shell().resources(), rid, kind);
       if (!remove_menu_item(*container, *item)) throw CommandError("the item is not in this menu");
+      show_again(c, *container);
       return nullptr;
     });
     on("remove_at", [this](const Call& c) -> Result {
@@ -89,6 +91,7 @@ class MenuModule : public TableModule {
       if (position >= container->items.size()) return nullptr;
       Entry item = container->items[position];
       remove_menu_item(*container, *item);
+      show_again(c, *container);
       return item->ref();
     });
     on("items", [this](const Call& c) -> Result {
@@ -120,14 +123,43 @@ class MenuModule : public TableModule {
     return {read_u32(value[0]), read_kind(value[1])};
   }
 
+  // `changes` marks the commands after which a menu on show is shown again.
   template <typename F>
-  void entry_command(const char* name, std::vector<MenuKind> kinds, F f) {
-    on(name, [this, kinds, f](const Call& c) -> Result {
+  void entry_command(const char* name, std::vector<MenuKind> kinds, F f, bool changes = false) {
+    on(name, [this, kinds, f, changes](const Call& c) -> Result {
       Entry entry = named_entry(c);
       std::lock_guard lock(mu_);
       require_kind(c, *entry, kinds);
-      return f(c, *entry);
+      Result result = f(c, *entry);
+      if (changes) show_again(c, *entry);
+      return result;
     });
+  }
+
+  // Where each window's menu bar comes from: the menu last set for it, by either command.
+  // Called with mu_ held; a change inside a menu on show rebuilds that menu bar.
+  void show_again(const Call& c, const MenuEntry& changed) {
+    const auto root = changed.root();
+    if (root->kind != MenuKind::Menu) return;
+    Json snapshot;
+    for (const auto& [label, shown] : shown_) {
+      if (shown.lock() != root) continue;
+      if (snapshot.is_null()) snapshot = root->snapshot();
+      if (NativeWindow* window = c.shell().window(label)) window->apply("set_menu", snapshot);
+    }
+  }
+
+  // The page's handler for an entry: a channel argument ("__CHANNEL__:" + id) bound to the
+  // calling web view, or none.
+  static std::shared_ptr<bridge::PageChannel> handler_channel(const Call& c, const Json* value) {
+    if (!value || value->is_null()) return nullptr;
+    CallRequest request;
+    request.page_url = c.inv.request.page_url;
+    request.body = Json{{"handler", *value}};
+    auto parsed = bridge::parse_channel_argument(request, c.args.command(), "handler");
+    if (!parsed.id) throw CommandError(parsed.error);
+    return std::make_shared<bridge::PageChannel>(
+        bridge::channel_target(c.shell(), c.inv.webview_label, c.inv.request.page_url), *parsed.id);
   }
 
   void entry_accessors() {
@@ -136,31 +168,46 @@ class MenuModule : public TableModule {
     const std::vector<K> enables = {K::Submenu, K::MenuItem, K::Check, K::Icon};
     const std::vector<K> accelerators = {K::MenuItem, K::Check, K::Icon};
     entry_command("text", texts, [](const Call&, MenuEntry& e) -> Result { return e.text; });
-    entry_command("set_text", texts, [](const Call& c, MenuEntry& e) -> Result {
-      e.text = c.args.string("text");
-      return nullptr;
-    });
+    entry_command(
+        "set_text", texts,
+        [](const Call& c, MenuEntry& e) -> Result {
+          e.text = c.args.string("text");
+          return nullptr;
+        },
+        true);
     entry_command("is_enabled", enables,
                   [](const Call&, MenuEntry& e) -> Result { return e.enabled; });
-    entry_command("set_enabled", enables, [](const Call& c, MenuEntry& e) -> Result {
-      e.enabled = c.args.boolean("enabled");
-      return nullptr;
-    });
+    entry_command(
+        "set_enabled", enables,
+        [](const Call& c, MenuEntry& e) -> Result {
+          e.enabled = c.args.boolean("enabled");
+          return nullptr;
+        },
+        true);
     entry_command("is_checked", {K::Check},
                   [](const Call&, MenuEntry& e) -> Result { return e.checked; });
-    entry_command("set_checked", {K::Check}, [](const Call& c, MenuEntry& e) -> Result {
-      e.checked = c.args.boolean("checked");
-      return nullptr;
-    });
-    entry_command("set_accelerator", accelerators, [](const Call& c, MenuEntry& e) -> Result {
-      e.accelerator = c.args.read_optional("accelerator", read_string);
-      return nullptr;
-    });
-    entry_command("set_icon", {K::Icon}, [](const Call& c, MenuEntry& e) -> Result {
-      e.icon = c.args.read_optional(
-          "icon", [&](const Json& v) { return read_image(v, c.shell().resources()); });
-      return nullptr;
-    });
+    entry_command(
+        "set_checked", {K::Check},
+        [](const Call& c, MenuEntry& e) -> Result {
+          e.checked = c.args.boolean("checked");
+          return nullptr;
+        },
+        true);
+    entry_command(
+        "set_accelerator", accelerators,
+        [](const Call& c, MenuEntry& e) -> Result {
+          e.accelerator = c.args.read_optional("accelerator", read_string);
+          return nullptr;
+        },
+        true);
+    entry_command(
+        "set_icon", {K::Icon},
+        [](const Call& c, MenuEntry& e) -> Result {
+          e.icon = c.args.read_optional(
+              "icon", [&](const Json& v) { return read_image(v, c.shell().resources()); });
+          return nullptr;
+        },
+        true);
   }
 
   void placement() {
@@ -191,33 +238,28 @@ class MenuModule : public TableModule {
       NativeWindow* window = c.shell().window(label);
       if (!window) throw CommandError("window not found");
       Json snapshot;
-      Json previous = nullptr;
       {
         std::lock_guard lock(mu_);
         snapshot = menu->snapshot();
-        if (auto it = window_menus_.find(label); it != window_menus_.end()) {
-          if (auto old = it->second.lock()) previous = old->ref();
-        }
-        window_menus_[label] = menu;
+        shown_[label] = menu;
       }
       window->apply("set_menu", snapshot);
-      return previous;
+      return nullptr;
     });
     // On this platform the application menu is every window's menu bar.
     on("set_as_app_menu", [this](const Call& c) -> Result {
       Entry menu = lookup(c.shell().resources(), c.args.u32("rid"), MenuKind::Menu);
       Json snapshot;
-      Json previous = nullptr;
+      const auto labels = c.shell().window_labels();
       {
         std::lock_guard lock(mu_);
         snapshot = menu->snapshot();
-        if (auto old = app_menu_.lock()) previous = old->ref();
-        app_menu_ = menu;
+        for (const auto& label : labels) shown_[label] = menu;
       }
-      for (const auto& label : c.shell().window_labels()) {
+      for (const auto& label : labels) {
         if (NativeWindow* window = c.shell().window(label)) window->apply("set_menu", snapshot);
       }
-      return previous;
+      return nullptr;
     });
     // Application-menu roles of another platform: checked and accepted, nothing to show here.
     for (const char* name : {"set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"}) {
@@ -259,6 +301,7 @@ class MenuModule : public TableModule {
       throw;
     }
     created.keep();
+    show_again(c, *container);
     return nullptr;
   }
 
@@ -318,6 +361,7 @@ class MenuModule : public TableModule {
       if (const Json* v = member("enabled")) entry->enabled = read_bool(*v);
       if (const Json* v = member("checked")) entry->checked = read_bool(*v);
       if (const Json* v = member("accelerator")) entry->accelerator = read_string(*v);
+      entry->handler = handler_channel(c, member("handler"));
       if (kind == MenuKind::Icon) {
         if (const Json* v = member("icon")) entry->icon = read_image(*v, c.shell().resources());
       }
@@ -388,9 +432,8 @@ class MenuModule : public TableModule {
     return create(c, MenuKind::Menu, options, "options", 0, created);
   }
 
-  std::mutex mu_;
-  std::map<std::string, std::weak_ptr<MenuEntry>> window_menus_;
-  std::weak_ptr<MenuEntry> app_menu_;
+  std::mutex& mu_ = menu_mutex();
+  std::map<std::string, std::weak_ptr<MenuEntry>> shown_;  // window label -> its menu bar
 };
 
 }  // namespace

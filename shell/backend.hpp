@@ -3,6 +3,7 @@
 // lives above this line and is testable with any backend.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ class WindowObserver {
   virtual bool close_requested() = 0;
   virtual void destroyed() = 0;
   virtual void drag(const DragEvent& event) = 0;
+  // The user chose the entry with this resource id in the window's menu bar or in a menu the
+  // window popped up.
+  virtual void menu_activated(std::uint32_t rid) { (void)rid; }
 };
 
 // Requests from a web view, delivered on the main thread. Implemented by the shell.

@@ -32,6 +32,15 @@ class ResourceTable {
     std::lock_guard lock(mu_);
     return items_.erase(rid) > 0;
   }
+  // Releases every resource. Their destructors run outside the table's lock, so they may reach
+  // back into the shell.
+  void clear() {
+    std::map<std::uint32_t, std::shared_ptr<Resource>> items;
+    {
+      std::lock_guard lock(mu_);
+      items.swap(items_);
+    }
+  }
   std::size_t size() const {
     std::lock_guard lock(mu_);
     return items_.size();

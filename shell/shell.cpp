@@ -10,6 +10,7 @@
 #include "bridge/routes.hpp"
 #include "bridge/scripts.hpp"
 #include "context/application_context.hpp"
+#include "shell/menu_action.hpp"
 
 namespace tessary {
 namespace {
@@ -116,6 +117,10 @@ class Shell::WindowSlot final : public WindowObserver {
       shell_.events().emit_to_window(label(), name, payload);
     }
   }
+  void menu_activated(std::uint32_t rid) override {
+    // A stale id (the entry was closed while its menu was open) names nothing and does nothing.
+    if (auto action = shell_.resources().get<MenuAction>(rid)) action->activate(shell_, label());
+  }
 
  private:
   Shell& shell_;
@@ -182,6 +187,9 @@ Shell::Shell(std::shared_ptr<const ApplicationContext> context, Backend& backend
 }
 
 Shell::~Shell() {
+  // Resources first: a menu entry's page channel says goodbye through eval(), which needs the
+  // web view table and its lock.
+  resources_.clear();
   std::lock_guard lock(mu_);
   webviews_.clear();
   windows_.clear();

@@ -2,6 +2,7 @@
 # Cross-builds the Windows program with mingw-w64 (posix threads) into build-win32/:
 #   build-win32/tessary.exe                 stripped, static, GUI subsystem
 #   build-win32/tessary-win32-check.exe     the Windows backend driven by a stand-in shell
+#   build-win32/tessary-win32-menu-check.exe  the Windows backend's menus
 #   build-win32/tests/*.exe                 Windows-side unit tests, run under Wine
 #   build-win32/forwarding/                 the forwarding web view runtime and its check
 # Libraries that must be compiled for Windows are built here from Debian's source packages
@@ -133,11 +134,13 @@ if [[ "$program_only" != 1 ]]; then
   cmake "${cross[@]}" -S "$root/tests/windows" -B "$out/check" >&2
   ninja -C "$out/check" -j"$jobs" >&2
   mkdir -p "$out/tests" "$out/forwarding"
-  cp "$out/check/tessary-win32-check.exe" "$out/check/tessary-win32-window-check.exe" "$out/"
+  cp "$out/check/tessary-win32-check.exe" "$out/check/tessary-win32-window-check.exe" \
+    "$out/check/tessary-win32-menu-check.exe" "$out/"
   cp "$out/check"/tessary_win_*_tests.exe "$out/check/EmbeddedBrowserWebView.dll" "$out/tests/"
   cp "$out/check/forwarding/EmbeddedBrowserWebView.dll" "$out/check/tessary-forwarding-check.exe" \
     "$out/forwarding/"
-  "$host-strip" "$out/tessary-win32-check.exe" "$out/tessary-win32-window-check.exe"
+  "$host-strip" "$out/tessary-win32-check.exe" "$out/tessary-win32-window-check.exe" \
+    "$out/tessary-win32-menu-check.exe"
 fi
 
 # --- The program ------------------------------------------------------------------------------

@@ -183,13 +183,14 @@ WebKitWebContext* GtkBackend::web_context(const WindowDefinition& definition) {
     // Kept for the life of the backend like the others, under a key no folder can have.
     contexts_.emplace("\n" + std::to_string(contexts_.size()), context);
   } else {
-    if (info_.identifier.empty() && !definition.data_directory) {
+    if (info_.identifier.empty()) {
       throw std::runtime_error(
           "failed to create webview: no application identifier for the profile folder");
     }
-    const ProfileDirs dirs =
-        resolve_profile_dirs({g_get_user_data_dir(), g_get_user_cache_dir(), g_get_home_dir()},
-                             info_.identifier, definition.data_directory);
+    // One profile for the application; see resolve_profile_dirs for why a definition's
+    // dataDirectory does not move it.
+    const ProfileDirs dirs = resolve_profile_dirs(
+        {g_get_user_data_dir(), g_get_user_cache_dir(), g_get_home_dir()}, info_.identifier);
     if (auto it = contexts_.find(dirs.data.string()); it != contexts_.end()) return it->second;
     make_folder(dirs.data);
     make_folder(dirs.cache);

@@ -309,10 +309,7 @@ GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
   if (d.drag_drop_enabled) attach_file_drops(view, core_);
   attach_load_error_page(view, backend.app_info().product_name, backend.forms().local_origin);
 
-  if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(gtk_window)))
-    gtk_container_remove(GTK_CONTAINER(gtk_window), old);
-  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
+  window.set_content(GTK_WIDGET(view));
   if (spec.start_url != "about:blank" && !spec.start_url.empty()) {
     webkit_web_view_load_uri(view, spec.start_url.c_str());
   }
@@ -365,6 +362,16 @@ void GtkNativeWebview::apply(std::string_view command, const Json& value) {
     WebKitPrintOperation* print = webkit_print_operation_new(view);
     webkit_print_operation_run_dialog(print, core_->window ? core_->window->gtk_window() : nullptr);
     g_object_unref(print);
+  } else if (command == "edit") {
+    // The editing items of a menu ("copy", "select_all", ...), as the page's own keys would do.
+    const char* name = nullptr;
+    if (value == "copy") name = WEBKIT_EDITING_COMMAND_COPY;
+    if (value == "cut") name = WEBKIT_EDITING_COMMAND_CUT;
+    if (value == "paste") name = WEBKIT_EDITING_COMMAND_PASTE;
+    if (value == "undo") name = WEBKIT_EDITING_COMMAND_UNDO;
+    if (value == "redo") name = WEBKIT_EDITING_COMMAND_REDO;
+    if (value == "select_all") name = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    if (name) webkit_web_view_execute_editing_command(view, name);
   } else if (command == "set_webview_focus") {
     gtk_widget_grab_focus(GTK_WIDGET(view));
   } else if (command == "webview_hide") {

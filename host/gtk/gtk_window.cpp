@@ -38,6 +38,9 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowDefinition& d,
     : backend_(backend), observer_(observer), limits_(size_limits(d)), forced_theme_(d.theme) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(window_);
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box_);
+  gtk_widget_show(box_);
   gtk_window_set_title(w, d.title.c_str());
   gtk_window_set_resizable(w, d.resizable);
   gtk_window_set_decorated(w, d.decorations);
@@ -87,6 +90,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowDefinition& d,
 
 GtkNativeWindow::~GtkNativeWindow() {
   backend_.window_closed(this);
+  drop_menus();
   if (window_) {
     // The shell is letting go of this window: no reports to it from here on.
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -371,6 +375,10 @@ void GtkNativeWindow::apply(std::string_view command, const Json& value) {
     begin_move_drag();
   } else if (command == "start_resize_dragging") {
     begin_resize_drag(value);
+  } else if (command == "set_menu") {
+    show_menu_bar(value);
+  } else if (command == "popup_menu") {
+    popup_menu(value);
   } else if (command == "close") {
     request_close();
   } else if (command == "destroy") {
@@ -386,6 +394,7 @@ gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
   g_signal_handlers_disconnect_by_data(self->window_, self);
+  self->drop_menus();
   self->window_ = nullptr;
   self->backend_.window_closed(self);
   self->observer_.destroyed();  // may delete self
@@ -428,7 +437,7 @@ void GtkNativeWindow::on_active(GObject*, GParamSpec*, gpointer data) {
   self->focused_ = active;
   if (active) {
     // The keyboard belongs to the page: hand the focus on to the web view.
-    if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(self->window_))) gtk_widget_grab_focus(child);
+    if (self->content_) gtk_widget_grab_focus(self->content_);
   }
   self->observer_.focus_changed(active);
 }

@@ -33,6 +33,8 @@ class GtkNativeWindow final : public NativeWindow {
   void report_drag(const DragEvent& event) { observer_.drag(event); }
   // The close button's path: ask the shell, destroy when it agrees.
   void request_close();
+  // What fills the window below its menu bar (the web view); replaces what filled it before.
+  void set_content(GtkWidget* content);
 
  private:
   void apply_limits();
@@ -43,6 +45,11 @@ class GtkNativeWindow final : public NativeWindow {
   void begin_resize_drag(const Json& direction);
   PhysicalSize inner_size() const;
   PhysicalPosition outer_position() const;
+  // Menus (gtk_menu.cpp): the menu bar above the content, and menus popped up over the window.
+  void show_menu_bar(const Json& snapshot);
+  void popup_menu(const Json& value);
+  void drop_menus();
+  static void on_menu_item_activate(GtkMenuItem* item, gpointer self);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -54,6 +61,11 @@ class GtkNativeWindow final : public NativeWindow {
   GtkBackend& backend_;
   WindowObserver& observer_;
   GtkWidget* window_ = nullptr;
+  GtkWidget* box_ = nullptr;  // the menu bar on top of the content
+  GtkWidget* content_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  GtkWidget* popup_ = nullptr;
+  GtkAccelGroup* accels_ = nullptr;  // the menu bar's keys
   SizeLimits limits_;
   std::optional<Theme> forced_theme_;
   Theme theme_ = Theme::Light;

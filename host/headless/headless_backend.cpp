@@ -218,6 +218,9 @@ void HeadlessBackend::simulate_drag(std::string_view label, const DragEvent& eve
 bool HeadlessBackend::simulate_close(std::string_view label) {
   return need(find_window(label), label).user_close();
 }
+bool HeadlessBackend::simulate_menu_choice(std::string_view label, std::uint32_t rid) {
+  return need(find_window(label), label).user_choose_menu_entry(rid);
+}
 
 std::unique_ptr<Backend> make_headless_backend(HeadlessOptions options) {
   return std::make_unique<HeadlessBackend>(std::move(options));

@@ -71,6 +71,13 @@ class HeadlessWindow final : public NativeWindow {
   void set_scale(double scale_factor);
   // The close button: returns true when the window was destroyed.
   bool user_close();
+  // The menu bar (the last "set_menu" snapshot; null for none) and the popup menu that is open
+  // (null when none is).
+  const Json& menu_bar() const { return menu_bar_; }
+  const Json& open_popup() const { return popup_; }
+  // The user chooses the entry `rid` in the open popup, else in the menu bar. False when neither
+  // shows it as an enabled line. Choosing closes the popup.
+  bool user_choose_menu_entry(std::uint32_t rid);
 
  private:
   friend class HeadlessBackend;
@@ -93,6 +100,8 @@ class HeadlessWindow final : public NativeWindow {
   bool focusable_ = true;
   bool destroyed_ = false;
   std::vector<std::pair<std::string, Json>> applied_;
+  Json menu_bar_;
+  Json popup_;
 };
 
 class HeadlessWebview final : public NativeWebview {
@@ -165,6 +174,7 @@ class HeadlessBackend final : public Backend {
   void simulate_system_theme(Theme theme);
   void simulate_drag(std::string_view label, const DragEvent& event);
   bool simulate_close(std::string_view label);
+  bool simulate_menu_choice(std::string_view label, std::uint32_t rid);
   // A quit message on the main thread's queue: the loop ends with status 0.
   void simulate_quit() { exit(0); }
   void set_cursor_position(PhysicalPosition position) { cursor_ = position; }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "host/headless/headless_backend.hpp"
+#include "host/menu_description.hpp"
 
 namespace tessary::host {
 namespace {
@@ -173,9 +174,25 @@ void HeadlessWindow::set_focused(bool focused) {
   }
 }
 
+bool HeadlessWindow::user_choose_menu_entry(std::uint32_t rid) {
+  if (destroyed_) return false;
+  if (!menu_offers(popup_, rid) && !menu_offers(menu_bar_, rid)) return false;
+  popup_ = nullptr;
+  observer_.menu_activated(rid);
+  return true;
+}
+
 void HeadlessWindow::apply(std::string_view command, const Json& value) {
   if (destroyed_) return;
   applied_.emplace_back(std::string(command), value);
+  if (command == "set_menu") {
+    menu_bar_ = value;
+    return;
+  }
+  if (command == "popup_menu") {
+    popup_ = value.is_object() && value.contains("menu") ? value["menu"] : Json(nullptr);
+    return;
+  }
   const auto flag = [&](bool& field) {
     if (value.is_boolean()) field = value.get<bool>();
   };

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "bridge/scripts.hpp"
+#include "host/menu_description.hpp"
 #include "host/pipe/line_channel.hpp"
 #include "host/pipe/simulated_window.hpp"
 #include "host/shell_address.hpp"
@@ -86,6 +87,13 @@ class PipeWindow final : public NativeWindow {
   void close_request();
   void drag(const DragEvent& event) { observer_.drag(event); }
   bool destroyed() const { return destroyed_; }
+  // The menu bar and the open popup, as the shell last sent them (null for none).
+  Json menus() const {
+    std::lock_guard lock(mu_);
+    return {{"bar", menu_bar_}, {"popup", popup_}};
+  }
+  // The user chooses the entry `rid` in the open popup, else in the menu bar.
+  void choose_menu_entry(std::uint32_t rid);
 
  private:
   void report(const WindowChanges& changes);
@@ -95,6 +103,8 @@ class PipeWindow final : public NativeWindow {
   WindowObserver& observer_;
   mutable std::mutex mu_;
   SimulatedWindow sim_;
+  Json menu_bar_;
+  Json popup_;
   bool destroyed_ = false;
   // Expires with this object, so reports posted to the loop never reach a dead window.
   std::shared_ptr<int> token_ = std::make_shared<int>(0);
@@ -278,6 +288,21 @@ void PipeWindow::report(const WindowChanges& changes) {
 }
 
 void PipeWindow::apply(std::string_view command, const Json& value) {
+  if (command == "set_menu" || command == "popup_menu") {
+    const bool bar = command == "set_menu";
+    {
+      std::lock_guard lock(mu_);
+      if (destroyed_) return;
+      (bar ? menu_bar_ : popup_) = bar ? value : value.value("menu", Json());
+    }
+    Json message = {{"type", "menu"},
+                    {"window", label_},
+                    {"place", bar ? "bar" : "popup"},
+                    {"menu", bar ? value : value.value("menu", Json())}};
+    if (!bar) message["at"] = value.value("at", Json());
+    backend_.writer().send(std::move(message));
+    return;
+  }
   WindowChanges changes;
   {
     std::lock_guard lock(mu_);
@@ -288,6 +313,18 @@ void PipeWindow::apply(std::string_view command, const Json& value) {
   backend_.post([this, changes, alive = std::weak_ptr<int>(token_)] {
     if (!alive.expired() && !destroyed_) report(changes);
   });
+}
+
+void PipeWindow::choose_menu_entry(std::uint32_t rid) {
+  {
+    std::lock_guard lock(mu_);
+    if (destroyed_) throw std::runtime_error("the window is destroyed");
+    if (!menu_offers(popup_, rid) && !menu_offers(menu_bar_, rid)) {
+      throw std::runtime_error("the window shows no enabled menu entry " + std::to_string(rid));
+    }
+    popup_ = nullptr;  // choosing closes the popup
+  }
+  observer_.menu_activated(rid);
 }
 
 void PipeWindow::simulate(const std::function<WindowChanges(SimulatedWindow&)>& change) {
@@ -507,10 +544,18 @@ Json PipeBackend::handle_message(const Json& message) {
     window_of(message).drag(event);
   } else if (type == "close-request") {
     window_of(message).close_request();
+  } else if (type == "menu-choose") {
+    const double rid = number_field(message, "rid");
+    if (!(rid >= 1 && rid <= 4294967295.0) ||
+        rid != static_cast<double>(static_cast<std::uint32_t>(rid)))
+      throw ProtocolError("rid must be a resource id");
+    window_of(message).choose_menu_entry(static_cast<std::uint32_t>(rid));
   } else if (type == "windows") {
     Json windows = Json::object();
     for (const auto& [label, window] : windows_) {
-      if (!window->destroyed()) windows[label] = state_json(window->state());
+      if (window->destroyed()) continue;
+      windows[label] = state_json(window->state());
+      windows[label]["menus"] = window->menus();
     }
     Json webviews = Json::object();
     for (const auto& [label, view] : webviews_) {

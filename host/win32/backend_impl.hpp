@@ -13,6 +13,7 @@
 
 #include "host/dpi.hpp"
 #include "host/win32/com_ptr.hpp"
+#include "host/win32/menu.hpp"
 #include "host/win32/win32_backend.hpp"
 #include "host/win_theme.hpp"
 #include "host/win_window_style.hpp"
@@ -120,6 +121,7 @@ class Win32Window final : public NativeWindow {
   WINDOWPLACEMENT saved_placement_{};
   LONG_PTR saved_style_ = 0;
   Win32Webview* webview_ = nullptr;
+  Win32Menus menus_;
 };
 
 class Win32BackendImpl final : public Backend {

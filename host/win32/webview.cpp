@@ -319,9 +319,9 @@ void Win32Webview::create_host_window() {
 }
 
 void Win32Webview::create_environment_and_controller() {
-  // Profile folder, created with its parents; the runtime keeps its own layout inside.
-  const std::string folder = profile_folder(narrow(local_app_data()), backend_.info().identifier,
-                                            definition_.data_directory);
+  // Profile folder, created with its parents; the runtime keeps its own layout inside. The
+  // definition's dataDirectory does not move it (see profile_folder).
+  const std::string folder = profile_folder(narrow(local_app_data()), backend_.info().identifier);
   if (const DWORD error = create_folder_with_parents(widen(folder)); error != 0) {
     throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
                              std::system_category().message(static_cast<int>(error)));

@@ -212,6 +212,7 @@ void Win32Window::decide_theme(bool program_change) {
 
 void Win32Window::apply(std::string_view command, const Json& value) {
   if (!hwnd_) return;
+  if (command == "set_menu" || command == "popup_menu") return menus_.apply(hwnd_, command, value);
   if (apply_setting(command, value)) return;
   const double scale = this->scale();
   if (command == "set_title") {
@@ -332,6 +333,8 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam
 }
 
 LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (LRESULT result = 0; menus_.handle(hwnd_, message, wparam, lparam, observer_, result))
+    return result;
   if (LRESULT result = 0; handle_setting_message(message, wparam, lparam, result)) return result;
   switch (message) {
     case WM_GETMINMAXINFO: {
@@ -421,6 +424,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       backend_.window_gone(gone);
       hwnd_ = nullptr;
       SetWindowLongPtrW(gone, GWLP_USERDATA, 0);
+      menus_.window_destroyed();
       if (webview_) webview_->parent_destroyed();
       observer_.destroyed();
       return 0;

@@ -442,5 +442,21 @@ SESSION
     test "$(cat "$artifacts/quit.status" 2>/dev/null):$(tr -d '\r' < "$artifacts/quit.err")" = 0:
 done
 
+# --- Menus ----------------------------------------------------------------------------------------
+# The Windows backend's menu bar and popup menus, without a web view.
+cat > "$artifacts/menu-session.sh" <<'SESSION'
+#!/usr/bin/env bash
+wine "$menu_exe" > "$artifacts/menu.out" 2> "$artifacts/menu.err"
+echo $? > "$artifacts/menu.status"
+wineserver -w
+SESSION
+rm -f "$artifacts/menu.status"
+menu_exe="$out/tessary-win32-menu-check.exe" artifacts="$artifacts" \
+  timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/menu-session.sh"
+tr -d '\r' < "$artifacts/menu.out" > "$artifacts/menu.log"
+grep FAIL "$artifacts/menu.log"
+check "menus: menu bar lines, a chosen line's rid, a popup chosen from the keyboard" \
+  test "$(cat "$artifacts/menu.status" 2>/dev/null)" = 0
+
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -8,8 +8,8 @@ namespace tessary::host {
 namespace {
 
 TEST(GtkProfileDir, FoldersNamedByIdentifierUnderDataAndCacheHomes) {
-  const auto dirs = resolve_profile_dirs({"/home/u/.local/share", "/home/u/.cache", "/home/u"},
-                                         "io.tsy.app", std::nullopt);
+  const auto dirs =
+      resolve_profile_dirs({"/home/u/.local/share", "/home/u/.cache", "/home/u"}, "io.tsy.app");
   EXPECT_EQ(dirs.data, "/home/u/.local/share/io.tsy.app");
   EXPECT_EQ(dirs.cache, "/home/u/.cache/io.tsy.app");
   EXPECT_EQ(dirs.cookies, "/home/u/.local/share/io.tsy.app/cookies.sqlite");
@@ -17,27 +17,15 @@ TEST(GtkProfileDir, FoldersNamedByIdentifierUnderDataAndCacheHomes) {
 
 TEST(GtkProfileDir, UnusableHomesFallBackUnderHome) {
   // XDG: an empty or relative base folder is ignored.
-  const auto dirs =
-      resolve_profile_dirs({"", "relative/cache", "/home/u"}, "io.tsy.app", std::nullopt);
+  const auto dirs = resolve_profile_dirs({"", "relative/cache", "/home/u"}, "io.tsy.app");
   EXPECT_EQ(dirs.data, "/home/u/.local/share/io.tsy.app");
   EXPECT_EQ(dirs.cache, "/home/u/.cache/io.tsy.app");
-  EXPECT_THROW(resolve_profile_dirs({"", "", ""}, "io.tsy.app", std::nullopt), std::runtime_error);
-}
-
-TEST(GtkProfileDir, OwnDataDirectoryReplacesTheDefault) {
-  const XdgHomes homes{"/d", "/c", "/h"};
-  auto absolute = resolve_profile_dirs(homes, "io.tsy.app", std::string("/srv/profile"));
-  EXPECT_EQ(absolute.data, "/srv/profile");
-  EXPECT_EQ(absolute.cache, "/srv/profile/cache");
-  auto relative = resolve_profile_dirs(homes, "io.tsy.app", std::string("other"));
-  EXPECT_EQ(relative.data, "/d/other");
-  EXPECT_EQ(relative.cache, "/c/other");
+  EXPECT_THROW(resolve_profile_dirs({"", "", ""}, "io.tsy.app"), std::runtime_error);
 }
 
 TEST(GtkProfileDir, IdentifierMustBeOneFolderName) {
   for (const char* bad : {"", ".", "..", "a/b", "../x", "a\\b"}) {
-    EXPECT_THROW(resolve_profile_dirs({"/d", "/c", "/h"}, bad, std::nullopt), std::runtime_error)
-        << bad;
+    EXPECT_THROW(resolve_profile_dirs({"/d", "/c", "/h"}, bad), std::runtime_error) << bad;
   }
 }
 

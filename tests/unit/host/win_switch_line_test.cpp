@@ -53,11 +53,8 @@ TEST(WinSwitchLine, InvalidProxyUrls) {
 
 TEST(WinProfileFolder, IdentifierUnderLocalAppData) {
   const std::string local = "C:\\Users\\u\\AppData\\Local";
-  EXPECT_EQ(profile_folder(local, "io.tsy.app", std::nullopt), local + "\\io.tsy.app");
-  EXPECT_EQ(profile_folder(local + "\\", "io.tsy.app", std::nullopt), local + "\\io.tsy.app");
-  EXPECT_EQ(profile_folder(local, "io.tsy.app", "cache\\web"), local + "\\cache\\web");
-  EXPECT_EQ(profile_folder(local, "io.tsy.app", "D:\\profiles\\x"), "D:\\profiles\\x");
-  EXPECT_EQ(profile_folder(local, "io.tsy.app", ""), local + "\\io.tsy.app");
+  EXPECT_EQ(profile_folder(local, "io.tsy.app"), local + "\\io.tsy.app");
+  EXPECT_EQ(profile_folder(local + "\\", "io.tsy.app"), local + "\\io.tsy.app");
 }
 
 }  // namespace
