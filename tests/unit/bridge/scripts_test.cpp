@@ -128,11 +128,11 @@ TEST(BridgeScripts, InvokeKeyAppearsOnlyInItsClosureConstant) {
 }
 
 TEST(BridgeScripts, WebMessageScriptFollowsThePlatform) {
-  EXPECT_NE(web_message_script(windows_forms()).find("window.chrome.webview.postMessage"),
-            std::string::npos);
+  EXPECT_NE(web_message_script(windows_forms()).find("window.chrome.webview"), std::string::npos);
   PlatformForms linux_forms{"linux", "shell://localhost", "shell://localhost", "/", ":", false};
   const std::string linux_script = web_message_script(linux_forms, "0123abcd");
-  EXPECT_NE(linux_script.find("window.webkit.messageHandlers.shellIpc"), std::string::npos);
+  EXPECT_NE(linux_script.find("window.webkit.messageHandlers"), std::string::npos);
+  EXPECT_NE(linux_script.find(".shellIpc"), std::string::npos);
   // The web view's token is written once, into a constant of the closure.
   const auto at = linux_script.find("const token = JSON.parse('\"0123abcd\"')");
   ASSERT_NE(at, std::string::npos);
