@@ -166,24 +166,29 @@ class ScriptedBackend final : public Backend {
   std::unique_ptr<Backend> inner_;
   std::string script_;
 
-  // The web views are the toplevel windows' children.
+  // The web views sit somewhere under the toplevel windows (a menu bar may share the window).
   static void print_titles() {
     GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w; w = w->next) {
-      GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
-      if (!child || !WEBKIT_IS_WEB_VIEW(child) || g_object_get_data(G_OBJECT(child), kWatched)) {
-        continue;
-      }
-      g_object_set_data(G_OBJECT(child), kWatched, child);
-      g_signal_connect(child, "notify::title",
+    for (GList* w = windows; w; w = w->next) watch_titles_under(GTK_WIDGET(w->data));
+    g_list_free(windows);
+  }
+  static void watch_titles_under(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+      if (g_object_get_data(G_OBJECT(widget), kWatched)) return;
+      g_object_set_data(G_OBJECT(widget), kWatched, widget);
+      g_signal_connect(widget, "notify::title",
                        G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
                          const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
                          std::printf("title %s\n", title ? title : "");
                          std::fflush(stdout);
                        }),
                        nullptr);
+      return;
     }
-    g_list_free(windows);
+    if (!GTK_IS_CONTAINER(widget)) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c; c = c->next) watch_titles_under(GTK_WIDGET(c->data));
+    g_list_free(children);
   }
   static constexpr const char* kWatched = "tessary-test-title-watch";
 };
