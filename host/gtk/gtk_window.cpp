@@ -266,7 +266,8 @@ void GtkNativeWindow::begin_resize_drag(const Json& direction) {
       {"West", GDK_WINDOW_EDGE_WEST}};
   if (!direction.is_string()) return;
   for (const auto& [name, edge] : edges) {
-    if (direction.get_ref<const std::string&>() != name) continue;
+    // The window module hands the direction on in lower case ("northeast").
+    if (g_ascii_strcasecmp(direction.get_ref<const std::string&>().c_str(), name) != 0) continue;
     GdkDisplay* display = gtk_widget_get_display(window_);
     GdkSeat* seat = gdk_display_get_default_seat(display);
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;

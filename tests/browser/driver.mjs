@@ -325,6 +325,10 @@ export class Shell {
       case 'apply':
         this.applied.push(message);
         break;
+      case 'menu':
+        // A window's menu bar or a popup as the shell would show it; kept for the checks.
+        (this.menus ??= []).push(message);
+        break;
       case 'close': {
         const view = this.webviews.get(message.webview);
         this.webviews.delete(message.webview);
