@@ -224,6 +224,7 @@ bool Shell::navigation_allowed(std::string_view window_label, std::string_view w
   } catch (const std::exception& e) {
     std::fprintf(stderr, "navigation to %.*s refused: the navigation hook failed: %s\n",
                  static_cast<int>(url.size()), url.data(), e.what());
+    std::fflush(stderr);
     return false;
   }
 }
@@ -410,6 +411,8 @@ void Shell::dispatch(CallRequest request, std::string_view window_label,
                      std::string_view webview_label, ReplySink reply) {
   if (!invoke_key_matches(request.invoke_key)) {
     std::fputs("tessary: dropped a command call that carried a wrong invoke key\n", stderr);
+    // The Windows C run time buffers standard error when it is a pipe; the line is due now.
+    std::fflush(stderr);
     reply.discard();
     return;
   }

@@ -69,14 +69,19 @@ async function callThroughHooks(count) {
     record('JSON.stringify', args);
     return stringify.apply(this, args);
   });
-  replace(window, '__tessaryPipePost', (binding) => function (...args) {
-    inChannel = true;
-    try {
-      return binding.apply(this, args);
-    } finally {
-      inChannel = false;
-    }
-  });
+  // The test hosts stand in for the web view's native channel with a browser binding, which
+  // serialises its arguments with the page's JSON; that is the harness, not the bridge.
+  for (const binding of ['__tessaryPipePost', '__tessaryWebviewPost']) {
+    if (typeof window[binding] !== 'function') continue;
+    replace(window, binding, (original) => function (...args) {
+      inChannel = true;
+      try {
+        return original.apply(this, args);
+      } finally {
+        inChannel = false;
+      }
+    });
+  }
   const channel = window.chrome.webview;
   replace(window.chrome, 'webview', () => ({
     postMessage: (message) => {

@@ -129,8 +129,11 @@ describe('a local page in the main window', () => {
     );
     await shell.sync();
     assert.equal(main.evals.length, fallbackEvals);
-    const lines = shell.stderr.slice(before).split('\n').filter((l) => /invoke key/i.test(l));
-    assert.equal(lines.length, 2, shell.stderr.slice(before));
+    // Standard error is a pipe of its own: under Wine its lines may come in after the answers
+    // that sync waited for, so wait for them (a third line would show up by then as well).
+    const lines = () => shell.stderr.slice(before).split('\n').filter((l) => /invoke key/i.test(l));
+    await main.until(() => lines().length >= 2, 'the wrong-key lines on standard error').catch(() => {});
+    assert.equal(lines().length, 2, shell.stderr.slice(before));
   });
 
   test('a message that is no call message is reported on the console', async () => {
