@@ -20,12 +20,12 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gui_checks import check, failures, isolated_env  # noqa: E402
 from xclose import request_close  # noqa: E402
 
 NOT_ALLOWED = "Command {} not allowed by ACL"
 LIGHT_BACKGROUND = "rgb(246, 246, 247)"
 DARK_BACKGROUND = "rgb(27, 27, 30)"
-failures = []
 
 # Runs in every top document at its start. Once the page has loaded and painted, it reports the
 # page and the outcome of a bridge call made from it.
@@ -61,22 +61,6 @@ PAGE_SCRIPT = """(function () {
 REMOTE_PAGE = b"""<!doctype html><title>remote</title><p>remote</p>
 <script>addEventListener('load', () => setTimeout(() => { location.href = 'http://nowhere.invalid/'; }, 0));</script>"""
 SERVED_PAGE = b"<!doctype html><title>served</title><p>served by the application</p>"
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def isolated_env(home):
-    env = dict(os.environ)
-    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"))
-    for sub in ("data", "cache", "config"):
-        os.makedirs(os.path.join(home, sub), exist_ok=True)
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    return env
 
 
 def xdotool(*args):

@@ -17,18 +17,12 @@ import tempfile
 import threading
 import time
 
-failures = []
+from gui_checks import check, failures  # noqa: E402
 
 REMOTE_PAGE = b"""<!doctype html><title>remote</title><script>
 location.href = 'shell://localhost/index.html?report=' + encodeURIComponent(location.origin) +
   '&dir=' + encodeURIComponent(new URLSearchParams(location.search).get('dir') || '');
 </script>"""
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
 
 
 def xdotool(*args):

@@ -24,26 +24,10 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gui_checks import check, failures, isolated_env  # noqa: E402
 from xclose import request_close  # noqa: E402
 
 NOT_ALLOWED = "Command {} not allowed by ACL"
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def isolated_env(home):
-    env = dict(os.environ)
-    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"))
-    for sub in ("data", "cache", "config"):
-        os.makedirs(os.path.join(home, sub), exist_ok=True)
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    return env
 
 
 def xdotool(*args):
