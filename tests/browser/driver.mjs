@@ -14,6 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { HOSTED_PAGE, hostedHeaders } from './hosted.mjs';
 import { HOSTED_PORT, WindowsShell } from './windows_shell.mjs';
+import { pollUntil } from './waits.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -193,12 +194,8 @@ export class Webview {
   }
 
   // Waits until `predicate(this)` is true, polling; fails after `timeout` ms.
-  async until(predicate, what = 'condition', timeout = 5000) {
-    const deadline = Date.now() + timeout;
-    while (!(await predicate(this))) {
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-      await new Promise((r) => setTimeout(r, 10));
-    }
+  until(predicate, what = 'condition', timeout = 5000) {
+    return pollUntil(this, predicate, what, timeout);
   }
 }
 

@@ -6,6 +6,7 @@ import { once } from 'node:events';
 import net from 'node:net';
 import readline from 'node:readline';
 import { chromium } from 'playwright-core';
+import { pollUntil } from './waits.mjs';
 
 export const BROWSER_ARGS = [
   '--no-sandbox',
@@ -415,12 +416,8 @@ export class ForwardedWebview {
   }
 
   // Waits until `predicate(this)` is true, polling; fails after `timeout` ms.
-  async until(predicate, what = 'condition', timeout = 5000) {
-    const deadline = Date.now() + timeout;
-    while (!(await predicate(this))) {
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-      await new Promise((r) => setTimeout(r, 10));
-    }
+  until(predicate, what = 'condition', timeout = 5000) {
+    return pollUntil(this, predicate, what, timeout);
   }
 }
 

@@ -3,24 +3,9 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { CSP_PATH } from './hosted.mjs';
 import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, Shell, callsOf, header, invoke, onlyOn } from './driver.mjs';
+import { settlesWithin } from './waits.mjs';
 
 const NOT_ALLOWED = (key) => `Command ${key} not allowed by ACL`;
-
-// Races a page-side promise against a short wait; a call the shell drops stays pending.
-async function settlesWithin(view, expression, ms) {
-  return view.page.evaluate(
-    ([source, wait]) =>
-      Promise.race([
-        // eslint-disable-next-line no-new-func
-        new Function(`return (${source})`)().then(
-          (v) => ({ ok: v }),
-          (e) => ({ error: String(e) }),
-        ),
-        new Promise((r) => setTimeout(() => r('pending'), wait)),
-      ]),
-    [expression, ms],
-  );
-}
 
 describe('the hosted stand-in in the main window', () => {
   let shell;
