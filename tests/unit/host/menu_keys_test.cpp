@@ -43,8 +43,7 @@ TEST(MenuKeys, ChoosesTheLineOfExactlyThatKey) {
     std::uint32_t rid;  // 0: no line, the page gets the key
   };
   const Case cases[] = {
-      {"letter", {'S', true}, 10},
-      {"first of two lines with one key", {'S', true}, 10},
+      {"letter; the first of two lines with that key", {'S', true}, 10},
       {"shift makes it another key", {'S', true, false, true}, 11},
       {"digit with alt", {'5', false, true}, 12},
       {"keypad digit", {0x65, false, true}, 12},

@@ -63,6 +63,10 @@ bool member_true(const Json& message, const char* name) {
   const auto it = message.find(name);
   return it != message.end() && it->is_boolean() && it->get<bool>();
 }
+long long id_of(const Json& message) {
+  const auto it = message.find("id");
+  return it != message.end() && it->is_number_integer() ? it->get<long long>() : 0;
+}
 
 // The runtime's rule: a key is offered as an accelerator while Ctrl or Alt is held, or when it
 // types no character (function keys, arrows, ...).
@@ -135,8 +139,10 @@ UINT find_line(HMENU menu, const std::wstring& label) {
 
 void raise_accelerator_key(const Json& message, ICoreWebView2Controller* sender,
                            AcceleratorKeyHandlers& handlers) {
-  const long long id = message.value("id", 0LL);
-  const UINT key = message.value("key", 0u);
+  const long long id = id_of(message);
+  const auto member = message.find("key");
+  const UINT key =
+      member != message.end() && member->is_number_unsigned() ? member->get<UINT>() : 0;
   const bool ctrl = member_true(message, "ctrl");
   const bool alt = member_true(message, "alt");
   const bool shift = member_true(message, "shift");
@@ -164,8 +170,10 @@ void raise_accelerator_key(const Json& message, ICoreWebView2Controller* sender,
 }
 
 void choose_menu_line(const Json& message, HWND window) {
-  const long long id = message.value("id", 0LL);
-  const std::string label = message.value("label", "");
+  const long long id = id_of(message);
+  const auto member = message.find("label");
+  const std::string label =
+      member != message.end() && member->is_string() ? member->get<std::string>() : "";
   UINT line = 0;
   HWND root = IsWindow(window) ? GetAncestor(window, GA_ROOT) : nullptr;
   DWORD owner = 0;

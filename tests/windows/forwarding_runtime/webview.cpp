@@ -422,7 +422,9 @@ HRESULT Webview::CallDevToolsProtocolMethod(
                  answer["error"].get<std::string>() == "the driver's connection closed") {
         handler->Invoke(kClosed, nullptr);
       } else {
-        const Json error = {{"message", answer.value("error", "")}};
+        const auto it = answer.find("error");
+        const Json error = {
+            {"message", it != answer.end() && it->is_string() ? *it : Json("no result")}};
         handler->Invoke(E_FAIL, widen(error.dump()).c_str());
       }
       handler->Release();
