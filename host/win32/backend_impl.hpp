@@ -68,6 +68,8 @@ class Win32Window final : public NativeWindow {
   void set_fullscreen(bool on);
   void report_focus(bool focused);
   void report_drag(const DragEvent& event) { observer_.drag(event); }
+  // A key the web view offers before its page sees it; true when a menu bar line takes it.
+  bool offer_menu_key(const KeyPress& press) { return menus_.offer_key(hwnd_, press); }
 
  private:
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

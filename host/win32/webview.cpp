@@ -16,6 +16,7 @@
 #include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
 #include "host/win32/text.hpp"
+#include "host/win32/webview2_keys.hpp"
 #include "host/win32/webview2_profile2.hpp"
 
 namespace tessary::host::win32 {
@@ -25,6 +26,12 @@ using namespace wv2;
 namespace {
 
 constexpr wchar_t kHostClass[] = L"TessaryWebviewHost";
+
+using AcceleratorKeyPressed =
+    Handler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+            ICoreWebView2AcceleratorKeyPressedEventArgs*>;
+using DevToolsMethodCompleted =
+    Handler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, HRESULT, LPCWSTR>;
 
 // Creates `folder` and every folder above it that is missing. Returns 0 when the folder exists
 // afterwards, else the error of creating it. Failures above it are passed over: a drive root or
@@ -523,6 +530,31 @@ void Win32Webview::attach_window_handlers() {
                                      return S_OK;
                                    }).get(),
                                    &token));
+  attach_key_handler();
+}
+
+void Win32Webview::attach_key_handler() {
+  // The page's keys never pass through the program's message loop; the runtime offers those it
+  // treats as accelerators here first, so a menu bar's keys work while the page has the focus.
+  // A runtime without the event leaves the menu bar to the mouse and to the window's own keys.
+  EventRegistrationToken token{};
+  controller_->add_AcceleratorKeyPressed(
+      AcceleratorKeyPressed::make([this](ICoreWebView2Controller*,
+                                         ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+        if (!args || !window_) return S_OK;
+        COREWEBVIEW2_KEY_EVENT_KIND kind{};
+        UINT key = 0;
+        if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) {
+          return S_OK;
+        }
+        if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN &&
+            kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) {
+          return S_OK;
+        }
+        if (window_->offer_menu_key(key_press(key))) args->put_Handled(TRUE);
+        return S_OK;
+      }).get(),
+      &token);
 }
 
 void Win32Webview::add_scripts() {
@@ -689,7 +721,30 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
     fit_to_parent();
   } else if (command == "clear_all_browsing_data") {
     clear_browsing_data();
+  } else if (command == "edit") {
+    run_editing_command(value);
   }
+}
+
+void Win32Webview::run_editing_command(const Json& name) {
+  // The engine's own editing commands, carried by a key press, act on the focused element as the
+  // user's keys would; a script's execCommand could not paste.
+  static constexpr std::pair<std::string_view, const wchar_t*> kCommands[] = {
+      {"copy", L"copy"}, {"cut", L"cut"},   {"paste", L"paste"},
+      {"undo", L"undo"}, {"redo", L"redo"}, {"select_all", L"selectAll"},
+  };
+  if (!name.is_string()) return;
+  const wchar_t* command = nullptr;
+  for (const auto& [edit, cdp] : kCommands) {
+    if (name.get_ref<const std::string&>() == edit) command = cdp;
+  }
+  if (!command) return;
+  const std::wstring down =
+      std::wstring(L"{\"type\":\"rawKeyDown\",\"commands\":[\"") + command + L"\"]}";
+  auto ignore = [] { return DevToolsMethodCompleted::make([](HRESULT, LPCWSTR) { return S_OK; }); };
+  webview_->CallDevToolsProtocolMethod(L"Input.dispatchKeyEvent", down.c_str(), ignore().get());
+  webview_->CallDevToolsProtocolMethod(L"Input.dispatchKeyEvent", L"{\"type\":\"keyUp\"}",
+                                       ignore().get());
 }
 
 void Win32Webview::clear_browsing_data() {

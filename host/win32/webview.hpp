@@ -44,6 +44,8 @@ class Win32Webview final : public NativeWebview {
   void close();
   void attach_window_handlers();
   void clear_browsing_data();
+  void attach_key_handler();
+  void run_editing_command(const Json& name);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
 

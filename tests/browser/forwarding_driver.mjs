@@ -252,6 +252,9 @@ export class ForwardedWebview {
       case 'close':
         this.close();
         break;
+      case 'cdp':
+        this.#then(() => this.#devtools(message));
+        break;
       default:
         this.driver.note(`unknown message for webview ${this.id}: ${JSON.stringify(message).slice(0, 200)}`);
     }
@@ -415,10 +418,64 @@ export class ForwardedWebview {
     this.driver.closedWebview(this);
   }
 
+  // CallDevToolsProtocolMethod on the page's own DevTools session.
+  async #devtools(message) {
+    try {
+      const result = await this.cdp.send(message.method, message.params ?? {});
+      this.driver.send({ type: 'done', id: message.id, result: JSON.stringify(result ?? {}) });
+    } catch (error) {
+      this.driver.send({ type: 'done', id: message.id, error: String(error.message ?? error) });
+    }
+  }
+
+  // A key press as the user makes it while the page has the focus (Playwright's names:
+  // "Control+Shift+KeyS", "Alt+5", "F5"). The runtime offers the key to the host first
+  // (AcceleratorKeyPressed); only a key the host leaves unhandled reaches the page. Resolves with
+  // whether the host handled it.
+  async pressKey(combo) {
+    const parts = combo.split('+');
+    const key = parts.pop();
+    const held = new Set(parts);
+    const { handled } = await this.driver.ask({
+      type: 'key',
+      webview: this.id,
+      key: virtualKey(key),
+      ctrl: held.has('Control'),
+      alt: held.has('Alt'),
+      shift: held.has('Shift'),
+    });
+    if (!handled) await this.page.keyboard.press(combo);
+    return handled;
+  }
+
+  // Chooses the line of the window's menu bar with this label, as a user's click does. Resolves
+  // with whether such a line was there to click.
+  async chooseMenu(label) {
+    const { chosen } = await this.driver.ask({ type: 'choose-menu', webview: this.id, label });
+    return chosen;
+  }
+
   // Waits until `predicate(this)` is true, polling; fails after `timeout` ms.
   until(predicate, what = 'condition', timeout = 5000) {
     return pollUntil(this, predicate, what, timeout);
   }
+}
+
+// The Windows virtual-key code of a key by Playwright's name for it.
+const NAMED_KEYS = {
+  Backspace: 0x08, Tab: 0x09, Enter: 0x0d, Escape: 0x1b, Space: 0x20, ' ': 0x20,
+  PageUp: 0x21, PageDown: 0x22, End: 0x23, Home: 0x24,
+  ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Insert: 0x2d, Delete: 0x2e,
+  Equal: 0xbb, '=': 0xbb, '+': 0xbb, Minus: 0xbd, '-': 0xbd, Comma: 0xbc, ',': 0xbc,
+  Period: 0xbe, '.': 0xbe, Slash: 0xbf, '/': 0xbf, NumpadAdd: 0x6b,
+};
+export function virtualKey(name) {
+  if (name in NAMED_KEYS) return NAMED_KEYS[name];
+  let m;
+  if ((m = /^(?:Key)?([A-Za-z])$/.exec(name))) return m[1].toUpperCase().charCodeAt(0);
+  if ((m = /^(?:Digit)?([0-9])$/.exec(name))) return m[1].charCodeAt(0);
+  if ((m = /^F([1-9]|1[0-9]|2[0-4])$/.exec(name))) return 0x6f + Number(m[1]);
+  throw new Error(`no virtual key for ${name}`);
 }
 
 // Listens for the runtime's connection and serves it with one browser.
@@ -536,7 +593,9 @@ export class ForwardingDriver {
       case 'continue':
       case 'navigation':
       case 'new-window':
-      case 'download': {
+      case 'download':
+      case 'key-done':
+      case 'menu-done': {
         const wait = this.pending.get(message.id);
         if (!wait) {
           this.unmatched.push(message);

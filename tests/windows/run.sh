@@ -455,7 +455,7 @@ menu_exe="$out/tessary-win32-menu-check.exe" artifacts="$artifacts" \
   timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/menu-session.sh"
 tr -d '\r' < "$artifacts/menu.out" > "$artifacts/menu.log"
 grep FAIL "$artifacts/menu.log"
-check "menus: menu bar lines, a chosen line's rid, a popup chosen from the keyboard" \
+check "menus: menu bar lines, a chosen line's rid, an accelerator typed to the window, a popup chosen from the keyboard" \
   test "$(cat "$artifacts/menu.status" 2>/dev/null)" = 0
 
 echo "$passed passed, $failed failed"

@@ -1,6 +1,7 @@
 // Menus of the Windows backend under Wine: a menu bar set on a window shows the lines the
 // description asks for (text with its accelerator, check marks, disabled lines, submenus), a
-// menu bar command reports the line's rid, and a popup chosen from the keyboard reports its rid.
+// menu bar command reports the line's rid, a line's accelerator typed to the window chooses it, and
+// a popup chosen from the keyboard reports its rid.
 // Prints "menu check passed" and ends with 0, or names the first failure and ends with 1.
 #include <windows.h>
 
@@ -90,10 +91,24 @@ int main() {
     check(observer.chosen == std::vector<std::uint32_t>{5}, "the chosen line's rid is reported");
     check((GetMenuState(file, 2, MF_BYPOSITION) & MF_CHECKED) == 0, "the check mark flips");
 
+    // Keys typed to the window itself (no web view holds the focus): Ctrl+S chooses "Save";
+    // a key no line binds and Save's letter without Ctrl are left alone.
+    BYTE keyboard[256] = {};
+    GetKeyboardState(keyboard);
+    keyboard[VK_CONTROL] = 0x80;
+    SetKeyboardState(keyboard);
+    SendMessageW(hwnd, WM_KEYDOWN, 'S', 0);
+    SendMessageW(hwnd, WM_KEYDOWN, 'Q', 0);
+    keyboard[VK_CONTROL] = 0;
+    SetKeyboardState(keyboard);
+    SendMessageW(hwnd, WM_KEYDOWN, 'S', 0);
+    check(observer.chosen == std::vector<std::uint32_t>{5, 3},
+          "Ctrl+S typed to the window chooses Save, and nothing else is chosen");
+
     // A popup, answered from the keyboard once it is open: the first line.
     observer.on_chosen = [&, hwnd] {
-      if (observer.chosen.size() != 2) return;
-      check(observer.chosen == std::vector<std::uint32_t>{5, 3}, "a popup line is reported");
+      if (observer.chosen.size() != 3) return;
+      check(observer.chosen == std::vector<std::uint32_t>{5, 3, 3}, "a popup line is reported");
       window->apply("set_menu", nullptr);
       check(GetMenu(hwnd) == nullptr, "a null menu removes the menu bar");
       window->destroy();

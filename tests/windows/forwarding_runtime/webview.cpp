@@ -403,6 +403,43 @@ HRESULT Webview::ExecuteScript(LPCWSTR script,
     return handler ? S_OK : kClosed;
   return S_OK;
 }
+// Forwarded to the page's DevTools session; completes with the method's JSON result, or with
+// E_FAIL and the protocol's error object.
+HRESULT Webview::CallDevToolsProtocolMethod(
+    LPCWSTR method, LPCWSTR parameters,
+    ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) {
+  if (!method || !parameters) return E_INVALIDARG;
+  if (closed_) return kClosed;
+  const Json params = Json::parse(narrow(parameters), nullptr, false);
+  if (!params.is_object()) return E_INVALIDARG;
+  const long long id = next_id();
+  if (handler) {
+    handler->AddRef();
+    await_answer(id, setup_.queue, [handler](const Json& answer) {
+      if (answer.contains("result") && answer["result"].is_string()) {
+        handler->Invoke(S_OK, widen(answer["result"].get<std::string>()).c_str());
+      } else if (answer.contains("error") && answer["error"].is_string() &&
+                 answer["error"].get<std::string>() == "the driver's connection closed") {
+        handler->Invoke(kClosed, nullptr);
+      } else {
+        const auto it = answer.find("error");
+        const Json error = {
+            {"message", it != answer.end() && it->is_string() ? *it : Json("no result")}};
+        handler->Invoke(E_FAIL, widen(error.dump()).c_str());
+      }
+      handler->Release();
+    });
+  }
+  if (!send({{"type", "cdp"},
+             {"id", id},
+             {"webview", setup_.id},
+             {"method", narrow(method)},
+             {"params", params}})) {
+    return handler ? S_OK : kClosed;
+  }
+  return S_OK;
+}
+
 HRESULT Webview::Reload() {
   return send_page({{"type", "reload"}});
 }
@@ -666,6 +703,10 @@ void Controller::on_message(const Json& message) {
   const std::string type = message.value("type", "");
   if (type == "focus") {
     set_focused(bool_member(message, "focused"));
+  } else if (type == "key") {
+    raise_accelerator_key(message, this, accelerator_keys_);
+  } else if (type == "choose-menu") {
+    choose_menu_line(message, setup_.parent);
   } else {
     webview_->on_message(message);
   }
@@ -747,6 +788,14 @@ HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
     Release();
   });
   return S_OK;
+}
+HRESULT Controller::add_AcceleratorKeyPressed(
+    ICoreWebView2AcceleratorKeyPressedEventHandler* handler, EventRegistrationToken* token) {
+  if (closed_) return Webview::kClosed;
+  return accelerator_keys_.add(handler, token);
+}
+HRESULT Controller::remove_AcceleratorKeyPressed(EventRegistrationToken token) {
+  return accelerator_keys_.remove(token);
 }
 HRESULT Controller::add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
                                  EventRegistrationToken* token) {

@@ -9,6 +9,7 @@
 
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
+#include "tests/windows/forwarding_runtime/keys.hpp"
 #include "tests/windows/forwarding_runtime/page_events_abi.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 
@@ -142,6 +143,9 @@ class Webview final
   RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
   HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) override;
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override;
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR method, LPCWSTR parameters,
+      ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override;
 
 #define TESSARY_EVENT(Name, Handler, List)                                                         \
   HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
@@ -243,6 +247,10 @@ class Controller final
   HRESULT STDMETHODCALLTYPE put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE mode) override;
   HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override;
   HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override;
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override;
 
   // Opens the page at the driver; false when the connection is down.
   bool open();
@@ -267,6 +275,7 @@ class Controller final
   COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
   EventList<ICoreWebView2FocusChangedEventHandler> got_focus_;
   EventList<ICoreWebView2FocusChangedEventHandler> lost_focus_;
+  AcceleratorKeyHandlers accelerator_keys_;
 };
 
 }  // namespace tessary::testing::forwarding
