@@ -70,11 +70,35 @@ void close_window(const Json& message) {
   if (HWND root = GetAncestor(window, GA_ROOT)) PostMessageW(root, WM_CLOSE, 0, 0);
 }
 
+// Minimizes or restores the top-level window of a web view, as its title bar buttons do
+// (WM_SYSCOMMAND); only a window of this process.
+void window_command(const Json& message) {
+  HWND window{};
+  if (const auto id = message.find("webview"); id != message.end() && id->is_string()) {
+    std::lock_guard lock(state().mutex);
+    if (auto it = state().windows.find(id->get<std::string>()); it != state().windows.end())
+      window = it->second;
+  }
+  DWORD owner = 0;
+  if (!IsWindow(window) || !GetWindowThreadProcessId(window, &owner) ||
+      owner != GetCurrentProcessId()) {
+    return;
+  }
+  const std::string command = message.value("command", "");
+  const WPARAM code = command == "minimize" ? SC_MINIMIZE : command == "restore" ? SC_RESTORE : 0;
+  if (code == 0) return;
+  if (HWND root = GetAncestor(window, GA_ROOT)) PostMessageW(root, WM_SYSCOMMAND, code, 0);
+}
+
 void deliver(const Json& message) {
   State& s = state();
   const std::string type = message.value("type", "");
   if (type == "close-window") {
     close_window(message);
+    return;
+  }
+  if (type == "window-command") {
+    window_command(message);
     return;
   }
   if (type == "done") {
