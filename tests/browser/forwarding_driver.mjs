@@ -633,7 +633,7 @@ export class ForwardingDriver {
   }
 
   // Minimizes ('minimize') or restores ('restore') the web view's window, as its title bar
-  // buttons do.
+  // buttons do, or hides ('hide') or shows ('show') it.
   windowCommand(view, command) {
     this.send({ type: 'window-command', webview: view.id, command });
   }

@@ -36,27 +36,36 @@ describe('backgroundThrottling of a window opened by the page', {
     return view;
   }
 
-  // The user minimizes the window and restores it (its title bar buttons); the page's grants
-  // name no window commands. Waits for the freeze and the resume where they are expected, for
-  // the window's state to be reported otherwise.
-  async function minimizeAndRestore(view, label, suspends) {
-    const minimized = async (want) => (await invoke(main, 'plugin:window|is_minimized', { label })).ok === want;
-    shell.driver.windowCommand(view, 'minimize');
-    if (suspends) await view.until((v) => v.lifecycle?.includes('frozen'), `${label} frozen`, 30000);
-    else await view.until(() => minimized(true), `${label} minimized`, 30000);
-    assert.equal(view.visible === false, !!suspends, `${label} web view made invisible while minimized`);
-    shell.driver.windowCommand(view, 'restore');
-    if (suspends) await view.until((v) => v.lifecycle?.includes('active'), `${label} resumed`, 30000);
-    else await view.until(() => minimized(false), `${label} restored`, 30000);
+  // The window leaves the screen and comes back: minimized and restored by the user (its title
+  // bar buttons), or hidden and shown by the program; the page's grants name no window commands.
+  // Waits for the freeze and the resume where they are expected, for the window's reported state
+  // otherwise. Answers what the page saw.
+  const WAYS = {
+    minimize: { away: 'minimize', back: 'restore', query: 'is_minimized', awayState: true },
+    hide: { away: 'hide', back: 'show', query: 'is_visible', awayState: false },
+  };
+  async function leaveAndReturn(view, label, way, suspends) {
+    const { away, back, query, awayState } = WAYS[way];
+    const state = async (want) => (await invoke(main, `plugin:window|${query}`, { label })).ok === want;
+    const frozenBefore = view.lifecycle?.length ?? 0;
+    shell.driver.windowCommand(view, away);
+    if (suspends) await view.until((v) => v.lifecycle?.[frozenBefore] === 'frozen', `${label} frozen (${way})`, 30000);
+    else await view.until(() => state(awayState), `${label} away (${way})`, 30000);
+    assert.equal(view.visible === false, !!suspends, `${label} web view invisible while away (${way})`);
+    shell.driver.windowCommand(view, back);
+    if (suspends) await view.until((v) => v.lifecycle?.[frozenBefore + 1] === 'active', `${label} resumed (${way})`, 30000);
+    else await view.until(() => state(!awayState), `${label} back (${way})`, 30000);
     await shell.sync();
-    assert.notEqual(view.visible, false, `${label} web view visible again`);
-    return view.page.evaluate(() => window.__lifecycle);
+    assert.notEqual(view.visible, false, `${label} web view visible again (${way})`);
+    return view.page.evaluate(() => window.__lifecycle.splice(0));
   }
 
-  test('"suspend": frozen while minimized, resumed when restored', async () => {
+  test('"suspend": frozen while minimized or hidden, resumed when back', async () => {
     const view = await open('suspended', 'suspend');
-    assert.deepEqual(await minimizeAndRestore(view, 'suspended', true), ['freeze', 'resume']);
-    assert.deepEqual(view.lifecycle, ['frozen', 'active']);
+    for (const way of ['minimize', 'hide']) {
+      assert.deepEqual(await leaveAndReturn(view, 'suspended', way, true), ['freeze', 'resume'], way);
+    }
+    assert.deepEqual(view.lifecycle, ['frozen', 'active', 'frozen', 'active']);
   });
 
   test('"throttle" and no setting: neither frozen nor resumed', async () => {
@@ -65,7 +74,9 @@ describe('backgroundThrottling of a window opened by the page', {
       ['plain', undefined],
     ]) {
       const view = await open(label, setting);
-      assert.deepEqual(await minimizeAndRestore(view, label, false), [], label);
+      for (const way of ['minimize', 'hide']) {
+        assert.deepEqual(await leaveAndReturn(view, label, way, false), [], `${label} ${way}`);
+      }
       assert.equal(view.lifecycle, undefined, label);
     }
   });

@@ -71,7 +71,7 @@ void close_window(const Json& message) {
 }
 
 // Minimizes or restores the top-level window of a web view, as its title bar buttons do
-// (WM_SYSCOMMAND); only a window of this process.
+// (WM_SYSCOMMAND), or hides or shows it; only a window of this process.
 void window_command(const Json& message) {
   HWND window{};
   if (const auto id = message.find("webview"); id != message.end() && id->is_string()) {
@@ -84,10 +84,15 @@ void window_command(const Json& message) {
       owner != GetCurrentProcessId()) {
     return;
   }
+  HWND root = GetAncestor(window, GA_ROOT);
+  if (!root) return;
   const std::string command = message.value("command", "");
-  const WPARAM code = command == "minimize" ? SC_MINIMIZE : command == "restore" ? SC_RESTORE : 0;
-  if (code == 0) return;
-  if (HWND root = GetAncestor(window, GA_ROOT)) PostMessageW(root, WM_SYSCOMMAND, code, 0);
+  if (command == "minimize" || command == "restore") {
+    PostMessageW(root, WM_SYSCOMMAND, command == "minimize" ? SC_MINIMIZE : SC_RESTORE, 0);
+  } else if (command == "hide" || command == "show") {
+    // No button hides a window; a program does (a tray application, say).
+    ShowWindowAsync(root, command == "hide" ? SW_HIDE : SW_SHOW);
+  }
 }
 
 void deliver(const Json& message) {
