@@ -229,6 +229,28 @@ void set_proxy(WebKitWebContext* context, const std::string& url) {
   webkit_network_proxy_settings_free(settings);
 }
 
+// backgroundThrottling. WebKitGTK has no call that suspends a page, and no switch line: what it
+// offers are two engine features, both on by default, that slow a hidden page's timers and stop
+// its CSS animations. "disabled" turns them off; "suspend" and "throttle" keep the engine's own
+// behaviour for hidden pages, which is throttling.
+void apply_background_throttling(WebKitSettings* settings,
+                                 std::optional<BackgroundThrottling> throttling) {
+  if (throttling != BackgroundThrottling::Disabled) return;
+#if WEBKIT_CHECK_VERSION(2, 42, 0)
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const std::string_view id = webkit_feature_get_identifier(feature);
+    if (id == "HiddenPageDOMTimerThrottling" || id == "HiddenPageCSSAnimationSuspension") {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+#else
+  (void)settings;
+#endif
+}
+
 }  // namespace
 
 std::shared_ptr<WebviewCore> GtkNativeWebview::core_of(WebKitWebView* view) {
@@ -271,6 +293,7 @@ GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
   webkit_settings_set_enable_fullscreen(settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   if (d.user_agent) webkit_settings_set_user_agent(settings, d.user_agent->c_str());
+  apply_background_throttling(settings, d.background_throttling);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", manager, "settings", settings,

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "bridge/js_sources.hpp"
+#include "host/background_throttling.hpp"
 #include "host/missing_runtime.hpp"
 #include "host/profile_folder_win.hpp"
 #include "host/shell_address.hpp"
@@ -18,6 +19,7 @@
 #include "host/win32/text.hpp"
 #include "host/win32/webview2_keys.hpp"
 #include "host/win32/webview2_profile2.hpp"
+#include "host/win32/webview2_suspend.hpp"
 
 namespace tessary::host::win32 {
 
@@ -240,7 +242,9 @@ Win32Webview::Win32Webview(Win32BackendImpl& backend, Win32Window& window, const
       definition_(*spec.definition),
       label_(spec.label),
       start_url_(spec.start_url),
-      scripts_(spec.scripts) {
+      scripts_(spec.scripts),
+      hidden_page_(definition_.background_throttling, definition_.visible,
+                   IsIconic(window.hwnd()) || !IsWindowVisible(window.hwnd())) {
   create_host_window();
   try {
     create_environment_and_controller();
@@ -336,8 +340,9 @@ void Win32Webview::create_environment_and_controller() {
 
   EnvironmentOptionValues values;
   try {
-    values.additional_browser_arguments =
-        widen(browser_switch_line(definition_.additional_browser_args, definition_.proxy_url));
+    values.additional_browser_arguments = widen(with_throttling_switches(
+        browser_switch_line(definition_.additional_browser_args, definition_.proxy_url),
+        definition_.background_throttling));
   } catch (const InvalidProxyUrl& invalid) {
     throw std::runtime_error(std::string(kRuntimeErrorPrefix) + invalid.what());
   }
@@ -694,10 +699,8 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
     webview_->OpenDevToolsWindow();
   } else if (command == "print") {
     webview_->ExecuteScript(L"window.print()", nullptr);
-  } else if (command == "webview_show") {
-    controller_->put_IsVisible(TRUE);
-  } else if (command == "webview_hide") {
-    controller_->put_IsVisible(FALSE);
+  } else if (command == "webview_show" || command == "webview_hide") {
+    take_steps(hidden_page_.webview_shown(command == "webview_show"));
   } else if (command == "set_webview_focus") {
     focus();
   } else if (command == "reload") {
@@ -760,6 +763,47 @@ void Win32Webview::clear_browsing_data() {
   if (FAILED(result)) {
     throw std::runtime_error("clearing browsing data failed: " +
                              system_message(static_cast<unsigned long>(result)));
+  }
+}
+
+void Win32Webview::window_changed(bool minimized, bool hidden) {
+  take_steps(hidden_page_.window_changed(minimized, hidden));
+}
+
+void Win32Webview::take_steps(const std::vector<HiddenPageStep>& steps) {
+  if (!controller_ || !webview_) return;
+  auto webview3 = webview_.as<ICoreWebView2_3>();
+  for (HiddenPageStep step : steps) {
+    switch (step) {
+      case HiddenPageStep::Hide:
+      case HiddenPageStep::Show:
+        controller_->put_IsVisible(step == HiddenPageStep::Show ? TRUE : FALSE);
+        break;
+      case HiddenPageStep::Suspend: {
+        // Best effort: a runtime without suspension, or one that refuses, leaves the page
+        // running hidden.
+        if (!webview3) break;
+        using Suspended = Handler<ICoreWebView2TrySuspendCompletedHandler, HRESULT, BOOL>;
+        webview3->TrySuspend(
+            Suspended::make([this, alive = std::weak_ptr<bool>(alive_)](HRESULT result,
+                                                                        BOOL suspended) -> HRESULT {
+              if (!alive.expired()) {
+                take_steps(hidden_page_.suspend_finished(SUCCEEDED(result) && suspended != FALSE));
+              }
+              return S_OK;
+            }).get());
+        break;
+      }
+      case HiddenPageStep::Resume: {
+        // Becoming visible resumes the page by itself; a web view kept hidden by its own
+        // command is resumed here.
+        BOOL suspended = FALSE;
+        if (webview3 && SUCCEEDED(webview3->get_IsSuspended(&suspended)) && suspended) {
+          webview3->Resume();
+        }
+        break;
+      }
+    }
   }
 }
 

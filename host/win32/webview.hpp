@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/background_throttling.hpp"
 #include "host/win32/backend_impl.hpp"
 
 namespace tessary::host::win32 {
@@ -33,6 +34,8 @@ class Win32Webview final : public NativeWebview {
   void set_color_scheme(Theme theme);
   // The colour behind the page; none gives the runtime's opaque white back.
   void set_background(std::optional<Color> color);
+  // The window was minimized, restored, hidden or shown.
+  void window_changed(bool minimized, bool hidden);
 
  private:
   void create_host_window();
@@ -48,6 +51,7 @@ class Win32Webview final : public NativeWebview {
   void run_editing_command(const Json& name);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
+  void take_steps(const std::vector<HiddenPageStep>& steps);
 
   Win32BackendImpl& backend_;
   Win32Window* window_;
@@ -65,6 +69,8 @@ class Win32Webview final : public NativeWebview {
   std::optional<PhysicalRect> bounds_;
   bool auto_resize_ = false;
   PhysicalSize last_client_;
+  // Whether the page shows, and when it is suspended (backgroundThrottling).
+  HiddenPagePolicy hidden_page_;
   // Cleared when this object goes; work posted from other threads checks it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

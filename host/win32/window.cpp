@@ -375,7 +375,10 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SIZE: {
-      if (webview_) webview_->fit_to_parent();
+      if (webview_) {
+        webview_->fit_to_parent();
+        webview_->window_changed(wparam == SIZE_MINIMIZED, IsWindowVisible(hwnd_) == FALSE);
+      }
       if (wparam != SIZE_MINIMIZED) {
         observer_.resized({LOWORD(lparam), HIWORD(lparam)});
       }
@@ -388,6 +391,10 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       observer_.moved({outer.left, outer.top});
       return 0;
     }
+    case WM_SHOWWINDOW:
+      // Sent before the change: the new visibility is in the message, not yet in the window.
+      if (webview_) webview_->window_changed(IsIconic(hwnd_) != FALSE, wparam == FALSE);
+      break;
     case WM_ACTIVATE:
       report_focus(LOWORD(wparam) != WA_INACTIVE);
       break;

@@ -255,9 +255,39 @@ export class ForwardedWebview {
       case 'cdp':
         this.#then(() => this.#devtools(message));
         break;
+      case 'suspend':
+      case 'resume':
+        this.#lifecycle(message);
+        break;
       default:
         this.driver.note(`unknown message for webview ${this.id}: ${JSON.stringify(message).slice(0, 200)}`);
     }
+  }
+
+  // Suspension as the page's own lifecycle: frozen fires the page's `freeze` event, active its
+  // `resume`. A chain of its own, so that a script evaluated in the frozen page cannot hold up
+  // the resume behind it. Playwright keeps every page visible through focus emulation, and a
+  // visible page is never frozen; its own session lets go of that while the page is frozen.
+  #lifecycle(message) {
+    this.lifecycleQueue = (this.lifecycleQueue ?? this.ready).then(async () => {
+      const frozen = message.type === 'suspend';
+      try {
+        if (frozen) await this.#focusEmulation(false);
+        await this.cdp.send('Page.setWebLifecycleState', { state: frozen ? 'frozen' : 'active' });
+        if (!frozen) await this.#focusEmulation(true);
+        (this.lifecycle ??= []).push(frozen ? 'frozen' : 'active');
+        if (frozen) this.driver.send({ type: 'done', id: message.id, result: true });
+      } catch (error) {
+        if (!this.closed) this.driver.note(`webview ${this.id}: ${message.type} failed: ${error.message}`);
+        if (frozen) this.driver.send({ type: 'done', id: message.id, error: String(error.message ?? error) });
+      }
+    });
+  }
+
+  async #focusEmulation(enabled) {
+    const session = this.page._connection?.toImpl?.(this.page)?.delegate?._mainFrameSession?._client;
+    if (!session) throw new Error("cannot reach Playwright's page session to change its focus emulation");
+    await session.send('Emulation.setFocusEmulationEnabled', { enabled });
   }
 
   // Starts a load without waiting for it: later messages (scripts evaluated, messages posted)
@@ -585,6 +615,8 @@ export class ForwardingDriver {
         break;
       case 'create': {
         const view = new ForwardedWebview(this, message);
+        // Each web view creates its environment just before its controller.
+        view.environment = this.environment;
         this.webviews.set(view.id, view);
         this.created.push(view);
         break;
@@ -654,6 +686,12 @@ export class ForwardingDriver {
 
   closeWindow(view) {
     this.send({ type: 'close-window', webview: view.id, window: view.hwnd });
+  }
+
+  // Minimizes ('minimize') or restores ('restore') the web view's window, as its title bar
+  // buttons do, or hides ('hide') or shows ('show') it.
+  windowCommand(view, command) {
+    this.send({ type: 'window-command', webview: view.id, command });
   }
 
   async close() {

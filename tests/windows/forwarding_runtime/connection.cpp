@@ -70,11 +70,40 @@ void close_window(const Json& message) {
   if (HWND root = GetAncestor(window, GA_ROOT)) PostMessageW(root, WM_CLOSE, 0, 0);
 }
 
+// Minimizes or restores the top-level window of a web view, as its title bar buttons do
+// (WM_SYSCOMMAND), or hides or shows it; only a window of this process.
+void window_command(const Json& message) {
+  HWND window{};
+  if (const auto id = message.find("webview"); id != message.end() && id->is_string()) {
+    std::lock_guard lock(state().mutex);
+    if (auto it = state().windows.find(id->get<std::string>()); it != state().windows.end())
+      window = it->second;
+  }
+  DWORD owner = 0;
+  if (!IsWindow(window) || !GetWindowThreadProcessId(window, &owner) ||
+      owner != GetCurrentProcessId()) {
+    return;
+  }
+  HWND root = GetAncestor(window, GA_ROOT);
+  if (!root) return;
+  const std::string command = message.value("command", "");
+  if (command == "minimize" || command == "restore") {
+    PostMessageW(root, WM_SYSCOMMAND, command == "minimize" ? SC_MINIMIZE : SC_RESTORE, 0);
+  } else if (command == "hide" || command == "show") {
+    // No button hides a window; a program does (a tray application, say).
+    ShowWindowAsync(root, command == "hide" ? SW_HIDE : SW_SHOW);
+  }
+}
+
 void deliver(const Json& message) {
   State& s = state();
   const std::string type = message.value("type", "");
   if (type == "close-window") {
     close_window(message);
+    return;
+  }
+  if (type == "window-command") {
+    window_command(message);
     return;
   }
   if (type == "done") {

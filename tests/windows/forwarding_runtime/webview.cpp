@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "host/win32/webview2_suspend.hpp"
 #include "tests/windows/forwarding_runtime/base64.hpp"
 #include "tests/windows/forwarding_runtime/event_args.hpp"
 #include "tests/windows/forwarding_runtime/resources.hpp"
@@ -552,6 +553,45 @@ HRESULT Webview::remove_DocumentTitleChanged(EventRegistrationToken token) {
   return title_changed_.remove(token);
 }
 
+// --- Suspension ------------------------------------------------------------------------------
+
+HRESULT Webview::TrySuspend(ICoreWebView2TrySuspendCompletedHandler* handler) {
+  if (closed_) return kClosed;
+  // As documented: the controller must be invisible, else the call fails with this error.
+  if (visible_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  const long long id = next_id();
+  suspended_ = true;
+  if (handler) {
+    handler->AddRef();
+    await_answer(id, setup_.queue, [handler](const Json& answer) {
+      const bool frozen = answer.contains("result") && answer["result"] == true;
+      handler->Invoke(answer.contains("error") ? E_FAIL : S_OK, frozen ? TRUE : FALSE);
+      handler->Release();
+    });
+  }
+  if (!send({{"type", "suspend"}, {"id", id}, {"webview", setup_.id}})) {
+    suspended_ = false;
+    return handler ? S_OK : kClosed;  // the pending answer reports the failure
+  }
+  return S_OK;
+}
+HRESULT Webview::Resume() {
+  if (closed_) return kClosed;
+  if (!suspended_) return S_OK;
+  suspended_ = false;
+  return send_page({{"type", "resume"}});
+}
+HRESULT Webview::get_IsSuspended(BOOL* value) {
+  if (!value) return E_POINTER;
+  *value = suspended_ ? TRUE : FALSE;
+  return S_OK;
+}
+void Webview::set_visible(bool visible) {
+  visible_ = visible;
+  // The runtime resumes a suspended page that becomes visible.
+  if (visible && suspended_) Resume();
+}
+
 void Webview::on_message(const Json& message) {
   if (closed_) return;
   const std::string type = message.value("type", "");
@@ -736,6 +776,7 @@ HRESULT Controller::put_IsVisible(BOOL visible) {
   visible_ = visible != FALSE;
   if (page_window_) ShowWindow(page_window_, visible_ ? SW_SHOWNA : SW_HIDE);
   send({{"type", "visible"}, {"webview", setup_.id}, {"visible", visible_}});
+  webview_->set_visible(visible_);
   return S_OK;
 }
 HRESULT Controller::get_Bounds(RECT* bounds) {

@@ -177,6 +177,13 @@ class Webview final
       ICoreWebView2DocumentTitleChangedEventHandler* h, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
 
+  // Suspension (ICoreWebView2_3): the page is frozen in the browser while suspended. Only a
+  // page whose controller is invisible is suspended; making it visible resumes it.
+  HRESULT STDMETHODCALLTYPE TrySuspend(ICoreWebView2TrySuspendCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE Resume() override;
+  HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL* value) override;
+  void set_visible(bool visible);
+
   // A line from the driver about this page (on the controller's thread).
   void on_message(const Json& message);
   // The controller closed: no more lines, no more events; calls fail from now on.
@@ -197,6 +204,8 @@ class Webview final
   std::wstring source_ = L"about:blank";
   std::wstring title_;
   bool fullscreen_ = false;
+  bool visible_ = true;
+  bool suspended_ = false;
 
   EventList<ICoreWebView2NavigationStartingEventHandler> navigation_;
   EventList<ICoreWebView2WebMessageReceivedEventHandler> message_;

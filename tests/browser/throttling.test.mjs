@@ -1,0 +1,94 @@
+// backgroundThrottling of windows a local page opens, seen from the pages themselves: a
+// "suspend" page is frozen while its window is minimized and resumed when it is restored; a
+// "throttle" page, or one without the setting, is neither; a "disabled" web view starts with the
+// browser switches that keep a hidden page running.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
+
+const UNTHROTTLED = [
+  '--disable-background-timer-throttling',
+  '--disable-renderer-backgrounding',
+  '--disable-backgrounding-occluded-windows',
+];
+
+describe('backgroundThrottling of a window opened by the page', {
+  skip: onlyOn('windows', 'the pipe host has no browser switches per web view and does not suspend pages'),
+}, () => {
+  let shell;
+  let main;
+  before(async () => {
+    shell = await Shell.start({ url: LOCAL_URL });
+    main = await shell.webview('main');
+  });
+  after(() => shell?.stop());
+
+  // Opens a window from the main page; its page records its own lifecycle events.
+  async function open(label, backgroundThrottling) {
+    const options = { label, url: LOCAL_URL, width: 400, height: 300, title: label };
+    if (backgroundThrottling) options.backgroundThrottling = backgroundThrottling;
+    assert.deepEqual(await invoke(main, 'plugin:webview|create_webview_window', { options }), { ok: null });
+    const view = await shell.webview(label);
+    await view.page.evaluate(() => {
+      window.__lifecycle = [];
+      for (const type of ['freeze', 'resume']) document.addEventListener(type, () => window.__lifecycle.push(type));
+    });
+    return view;
+  }
+
+  // The window leaves the screen and comes back: minimized and restored by the user (its title
+  // bar buttons), or hidden and shown by the program; the page's grants name no window commands.
+  // Waits for the freeze and the resume where they are expected, for the window's reported state
+  // otherwise. Answers what the page saw.
+  const WAYS = {
+    minimize: { away: 'minimize', back: 'restore', query: 'is_minimized', awayState: true },
+    hide: { away: 'hide', back: 'show', query: 'is_visible', awayState: false },
+  };
+  async function leaveAndReturn(view, label, way, suspends) {
+    const { away, back, query, awayState } = WAYS[way];
+    const state = async (want) => (await invoke(main, `plugin:window|${query}`, { label })).ok === want;
+    const frozenBefore = view.lifecycle?.length ?? 0;
+    shell.driver.windowCommand(view, away);
+    if (suspends) await view.until((v) => v.lifecycle?.[frozenBefore] === 'frozen', `${label} frozen (${way})`, 30000);
+    else await view.until(() => state(awayState), `${label} away (${way})`, 30000);
+    assert.equal(view.visible === false, !!suspends, `${label} web view invisible while away (${way})`);
+    shell.driver.windowCommand(view, back);
+    if (suspends) await view.until((v) => v.lifecycle?.[frozenBefore + 1] === 'active', `${label} resumed (${way})`, 30000);
+    else await view.until(() => state(!awayState), `${label} back (${way})`, 30000);
+    await shell.sync();
+    assert.notEqual(view.visible, false, `${label} web view visible again (${way})`);
+    return view.page.evaluate(() => window.__lifecycle.splice(0));
+  }
+
+  test('"suspend": frozen while minimized or hidden, resumed when back', async () => {
+    const view = await open('suspended', 'suspend');
+    for (const way of ['minimize', 'hide']) {
+      assert.deepEqual(await leaveAndReturn(view, 'suspended', way, true), ['freeze', 'resume'], way);
+    }
+    assert.deepEqual(view.lifecycle, ['frozen', 'active', 'frozen', 'active']);
+  });
+
+  test('"throttle" and no setting: neither frozen nor resumed', async () => {
+    for (const [label, setting] of [
+      ['throttled', 'throttle'],
+      ['plain', undefined],
+    ]) {
+      const view = await open(label, setting);
+      for (const way of ['minimize', 'hide']) {
+        assert.deepEqual(await leaveAndReturn(view, label, way, false), [], `${label} ${way}`);
+      }
+      assert.equal(view.lifecycle, undefined, label);
+    }
+  });
+
+  test('"disabled": the web view\'s environment carries the switches, the others\' do not', async () => {
+    const view = await open('unthrottled', 'disabled');
+    const args = view.environment?.arguments ?? '';
+    for (const name of UNTHROTTLED) {
+      assert.equal(args.split(/\s+/).filter((s) => s === name).length, 1, `${name} once in: ${args}`);
+      assert.ok(!(main.environment?.arguments ?? '').includes(name), `${name} not in the main window's`);
+    }
+    // The default line is still there.
+    assert.match(args, /--autoplay-policy=no-user-gesture-required/);
+  });
+});
