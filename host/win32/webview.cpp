@@ -243,7 +243,9 @@ Win32Webview::Win32Webview(Win32BackendImpl& backend, Win32Window& window, const
       label_(spec.label),
       start_url_(spec.start_url),
       scripts_(spec.scripts),
-      hidden_page_(definition_.background_throttling, definition_.visible,
+      // `visible` belongs to the window: the web view itself starts shown, so that the page
+      // appears when a window made hidden is shown later.
+      hidden_page_(definition_.background_throttling, true,
                    IsIconic(window.hwnd()) || !IsWindowVisible(window.hwnd())) {
   create_host_window();
   try {
@@ -265,7 +267,7 @@ Win32Webview::Win32Webview(Win32BackendImpl& backend, Win32Window& window, const
     add_scripts();
     if (start_url_ != "about:blank") check(webview_->Navigate(widen(start_url_).c_str()));
     window.attach_webview(this);
-    check(controller_->put_IsVisible(definition_.visible ? TRUE : FALSE));
+    check(controller_->put_IsVisible(hidden_page_.visible() ? TRUE : FALSE));
     if (definition_.focus) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     if (definition_.drag_drop_enabled) register_drop_targets();
     fit_to_parent();
@@ -317,8 +319,7 @@ void Win32Webview::create_host_window() {
                              "cannot register the web view window class");
   RECT client{};
   GetClientRect(window_->hwnd(), &client);
-  DWORD style = WS_CHILD | WS_CLIPCHILDREN;
-  if (definition_.visible) style |= WS_VISIBLE;
+  const DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE;
   host_ = CreateWindowExW(0, kHostClass, L"", style, 0, 0, client.right, client.bottom,
                           window_->hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!host_) {

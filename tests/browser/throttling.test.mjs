@@ -24,8 +24,8 @@ describe('backgroundThrottling of a window opened by the page', {
   after(() => shell?.stop());
 
   // Opens a window from the main page; its page records its own lifecycle events.
-  async function open(label, backgroundThrottling) {
-    const options = { label, url: LOCAL_URL, width: 400, height: 300, title: label };
+  async function open(label, backgroundThrottling, extra = {}) {
+    const options = { label, url: LOCAL_URL, width: 400, height: 300, title: label, ...extra };
     if (backgroundThrottling) options.backgroundThrottling = backgroundThrottling;
     assert.deepEqual(await invoke(main, 'plugin:webview|create_webview_window', { options }), { ok: null });
     const view = await shell.webview(label);
@@ -78,6 +78,24 @@ describe('backgroundThrottling of a window opened by the page', {
         assert.deepEqual(await leaveAndReturn(view, label, way, false), [], `${label} ${way}`);
       }
       assert.equal(view.lifecycle, undefined, label);
+    }
+  });
+
+  test('a window made hidden shows its page once it is shown, suspending or not', async () => {
+    for (const [label, setting] of [
+      ['hidden-plain', undefined],
+      ['hidden-suspended', 'suspend'],
+    ]) {
+      const view = await open(label, setting, { visible: false });
+      assert.deepEqual(await invoke(main, 'plugin:window|is_visible', { label }), { ok: false }, label);
+      shell.driver.windowCommand(view, 'show');
+      await view.until(async () => (await invoke(main, 'plugin:window|is_visible', { label })).ok === true, `${label} shown`, 30000);
+      await shell.sync();
+      assert.notEqual(view.visible, false, `${label}: its web view is visible`);
+      // And the suspension still follows the window once it has been on screen.
+      if (setting === 'suspend') {
+        assert.deepEqual(await leaveAndReturn(view, label, 'minimize', true), ['freeze', 'resume'], label);
+      }
     }
   });
 
