@@ -7,14 +7,23 @@
 // except ipc://localhost/report, whose body is printed as "report <body>", and
 // ipc://localhost/bytes/<n>, answered with n bytes. Window reports are printed one per line
 // ("resized 1440 900", "focus 1", "close", ...). Closing the window ends the probe with status 0.
+// Each line on standard input is a window command with no value ("hide", "show", "minimize",
+// ...), applied as a page's call would. Once the web view exists, the probe prints
+// "feature <identifier> <0|1>" for the engine features that slow a hidden page, as the web
+// view's settings hold them.
 // Environment (test-only): TESSARY_PROBE_IDENTIFIER names the profile folder;
-// TESSARY_PROBE_THEME ("dark" or "light") forces the window's theme.
+// TESSARY_PROBE_THEME ("dark" or "light") forces the window's theme; TESSARY_PROBE_THROTTLING
+// ("disabled", "suspend" or "throttle") sets the definition's backgroundThrottling.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "host/gtk/gtk_backend.hpp"
 
@@ -106,6 +115,59 @@ class Requests : public WebviewRequests {
   std::string assets_;
 };
 
+WebKitWebView* find_web_view(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  WebKitWebView* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* c = children; c && !found; c = c->next) found = find_web_view(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return found;
+}
+
+// The hidden-page features as the (only) web view's settings hold them.
+void print_hidden_page_features() {
+  WebKitWebView* view = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* t = toplevels; t && !view; t = t->next) view = find_web_view(GTK_WIDGET(t->data));
+  g_list_free(toplevels);
+  if (!view) return say("feature none");
+#if WEBKIT_CHECK_VERSION(2, 42, 0)
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const std::string_view id = webkit_feature_get_identifier(feature);
+    if (id.starts_with("HiddenPage")) {
+      say("feature " + std::string(id) + " " +
+          (webkit_settings_get_feature_enabled(settings, feature) ? "1" : "0"));
+    }
+  }
+  webkit_feature_list_unref(features);
+#endif
+}
+
+// Standard input: one window command per line.
+gboolean on_command(GIOChannel* channel, GIOCondition, gpointer data) {
+  auto* window = static_cast<std::unique_ptr<NativeWindow>*>(data);
+  gchar* line = nullptr;
+  if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
+    return G_SOURCE_REMOVE;  // end of input: the test no longer drives the window
+  }
+  std::string command = line ? line : "";
+  g_free(line);
+  while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+  if (*window && !command.empty()) {
+    try {
+      (*window)->apply(command, Json());
+      say("applied " + command);
+    } catch (const std::exception& e) {
+      say("refused " + command + " " + e.what());
+    }
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +188,12 @@ int main(int argc, char** argv) {
     if (const char* theme = std::getenv("TESSARY_PROBE_THEME")) {
       definition.theme = std::string(theme) == "dark" ? Theme::Dark : Theme::Light;
     }
+    if (const char* throttling = std::getenv("TESSARY_PROBE_THROTTLING")) {
+      const std::string_view t = throttling;
+      definition.background_throttling = t == "disabled" ? BackgroundThrottling::Disabled
+                                         : t == "suspend" ? BackgroundThrottling::Suspend
+                                                          : BackgroundThrottling::Throttle;
+    }
     Observer observer(*backend);
     Requests requests(argc > 2 ? argv[2] : "");
     std::unique_ptr<NativeWindow> window;
@@ -137,6 +205,10 @@ int main(int argc, char** argv) {
       spec.definition = &definition;
       spec.start_url = argv[1];
       observer.webview = backend->create_webview(*window, spec, requests);
+      print_hidden_page_features();
+      GIOChannel* input = g_io_channel_unix_new(0);
+      g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_command, &window);
+      g_io_channel_unref(input);
       say("ready");
     });
     observer.webview.reset();
