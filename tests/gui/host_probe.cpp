@@ -14,6 +14,9 @@
 // Environment (test-only): TESSARY_PROBE_IDENTIFIER names the profile folder;
 // TESSARY_PROBE_THEME ("dark" or "light") forces the window's theme; TESSARY_PROBE_THROTTLING
 // ("disabled", "suspend" or "throttle") sets the definition's backgroundThrottling.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,9 +24,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "host/gtk/gtk_backend.hpp"
 
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     }
     if (const char* throttling = std::getenv("TESSARY_PROBE_THROTTLING")) {
       const std::string_view t = throttling;
-      definition.background_throttling = t == "disabled" ? BackgroundThrottling::Disabled
+      definition.background_throttling = t == "disabled"  ? BackgroundThrottling::Disabled
                                          : t == "suspend" ? BackgroundThrottling::Suspend
                                                           : BackgroundThrottling::Throttle;
     }
