@@ -6,20 +6,21 @@
 For each setting the probe opens a window on the page in <throttle-assets-dir>, the test hides
 the window (a window command on the probe's standard input), waits until the page is told it is
 hidden, leaves it hidden for a few seconds and shows it again. The page reports how often its
-20 ms interval ran meanwhile. "disabled" must keep it at about its own pace; no setting and
-"throttle" leave WebKit's own hidden-page behaviour, which slows it to a few runs a second. The
-bounds are several times wider than what the engine does here, so a loaded machine cannot push
+20 ms interval ran meanwhile. "disabled" must keep it at about its own pace; no setting,
+"throttle" and "suspend" (WebKitGTK has no call that suspends a page) leave WebKit's own
+hidden-page behaviour, which slows it to a few runs a second but does not stop it. The bounds are several times wider than what the engine does here, so a loaded machine cannot push
 one case into the other: load only slows a page, and the slowed case has an upper bound.
 
 Not shown by the page, only read back from the web view's settings: that CSS animations are no
 longer suspended. A hidden page draws no frames, so its animations' time stands still while it is
 hidden whatever the setting, and catches up with the clock once it is shown again in every case.
-Minimizing is tried too, but under a bare X server no window manager iconifies the window, so
-WebKit is never told and that part is reported as skipped.
+Minimizing is measured the same way under twm, started on the test's X server; without it no
+window manager iconifies the window, WebKit is never told, and that part is reported as skipped.
 """
 import json
 import os
 import queue
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -151,29 +152,48 @@ def run_case(exe, assets, setting):
                 check(wait_for(window_shown, 20), f"{name}: the window is on screen again")
                 check_pace(f"{name}, hidden", shown, unthrottled)
 
-            if unthrottled:
-                try_minimized(probe, name)
+            try_minimized(probe, name, unthrottled)
         finally:
             probe.stop()
 
 
-def try_minimized(probe, name):
+def try_minimized(probe, name, unthrottled):
     probe.command("minimize")
     # A window manager unmaps an iconified window; without one the request goes unanswered.
     if wait_for(lambda: not window_shown(), 5):
         shown = away_and_back(probe, f"{name}, minimized", None, "unminimize")
         check(shown is not None, f"{name}, minimized: the page is told its window is minimized")
         if shown:
-            check_pace(f"{name}, minimized", shown, True)
+            check(wait_for(window_shown, 20), f"{name}: the window is on screen again after minimized")
+            check_pace(f"{name}, minimized", shown, unthrottled)
     else:
-        print(f"skip {name}, minimized: no window manager runs on this X server, so nothing iconifies "
-              "the window and WebKit is never told; the minimized case is not shown here", flush=True)
+        print(f"skip {name}, minimized: no window manager iconified the window (twm is not installed?), "
+              "so WebKit is never told; the minimized case is not shown here", flush=True)
+
+
+def start_window_manager(folder):
+    """twm on the test's X server, placing windows by itself, or None when it is not installed."""
+    twm = shutil.which("twm")
+    if not twm:
+        return None
+    rc = os.path.join(folder, "twmrc")
+    with open(rc, "w") as out:
+        out.write('RandomPlacement\nUsePPosition "on"\n')
+    # A window mapped while twm starts is adopted by it, so nothing waits for it here.
+    return subprocess.Popen([twm, "-f", rc], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def main():
     exe, assets = sys.argv[1], sys.argv[2]
-    for setting in (None, "throttle", "disabled"):
-        run_case(exe, assets, setting)
+    with tempfile.TemporaryDirectory() as folder:
+        manager = start_window_manager(folder)
+        try:
+            for setting in (None, "throttle", "suspend", "disabled"):
+                run_case(exe, assets, setting)
+        finally:
+            if manager:
+                manager.kill()
+                manager.wait()
     print("gui throttling: failures: " + ", ".join(failures) if failures else "gui throttling: all checks passed",
           flush=True)
     sys.exit(1 if failures else 0)
