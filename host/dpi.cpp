@@ -56,6 +56,15 @@ double logical_pixels(std::uint32_t physical, double scale) {
   return scale > 0 ? static_cast<double>(physical) / scale : static_cast<double>(physical);
 }
 
+PhysicalSize outer_for_client(PhysicalSize wanted, PhysicalSize outer, PhysicalSize client) {
+  const auto side = [](std::uint32_t want, std::uint32_t out, std::uint32_t in) {
+    const std::int64_t size = std::int64_t{out} - in + want;
+    return static_cast<std::uint32_t>(size < 0 ? 0 : size);
+  };
+  return {side(wanted.width, outer.width, client.width),
+          side(wanted.height, outer.height, client.height)};
+}
+
 PhysicalSize WindowDpi::change(std::uint32_t new_dpi, PhysicalSize client) {
   const double old_scale = scale();
   dpi_ = new_dpi == 0 ? kBaseDpi : new_dpi;

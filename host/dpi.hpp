@@ -48,6 +48,11 @@ std::uint32_t physical_pixels(double logical, double scale);
 PhysicalSize physical_size(double logical_width, double logical_height, double scale);
 double logical_pixels(std::uint32_t physical, double scale);
 
+// The outer size that gives a window the client size `wanted`, from the outer and client sizes it
+// has now: the frame is what the window really has around its client area, which after a scale
+// change may differ from what the metrics for the new DPI predicted. Never below zero.
+PhysicalSize outer_for_client(PhysicalSize wanted, PhysicalSize outer, PhysicalSize client);
+
 // The DPI a window was last laid out for. When the system reports a new DPI (WM_DPICHANGED), the
 // system's own DPI query already answers the new value, so the old one has to be remembered here.
 class WindowDpi {

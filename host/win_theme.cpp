@@ -32,4 +32,14 @@ AppDarkModeCall app_dark_mode_call(const OsVersion& os) {
                           : AppDarkModeCall::AllowDarkModeForApp;
 }
 
+bool exported_by_ordinal_only(std::uint32_t ordinal, std::uint32_t base,
+                              std::uint32_t function_count,
+                              std::span<const std::uint16_t> name_ordinals) {
+  if (ordinal < base || ordinal - base >= function_count) return false;
+  for (const std::uint16_t index : name_ordinals) {
+    if (index == ordinal - base) return false;
+  }
+  return true;
+}
+
 }  // namespace tessary::host

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "base/types.hpp"
 
@@ -39,6 +40,15 @@ inline constexpr int kOrdinalShouldAppsUseDarkMode = 132;
 inline constexpr int kOrdinalAllowDarkModeForWindow = 133;
 inline constexpr int kOrdinalSetPreferredAppMode = 135;  // AllowDarkModeForApp before 18362
 inline constexpr int kOrdinalRefreshImmersiveColorPolicy = 104;
+
+// Whether a module's export `ordinal` exists and has no name, from its export table: the ordinal
+// base, the number of exported functions and the name-ordinal table (indexes into the functions,
+// one per named export). The four theme ordinals are exported by ordinal only; a system whose
+// module has a named function under the same number (another function, with other arguments) is
+// treated as not having it.
+bool exported_by_ordinal_only(std::uint32_t ordinal, std::uint32_t base,
+                              std::uint32_t function_count,
+                              std::span<const std::uint16_t> name_ordinals);
 
 // The argument of ordinal 135 for the application: 1 means "allow dark" for the preferred-mode
 // form (after build 18361) and TRUE for the older allow-for-app form; both are the value 1, but

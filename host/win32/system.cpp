@@ -5,6 +5,9 @@
 #include <dwmapi.h>
 #include <shellapi.h>
 
+#include <cstdint>
+#include <span>
+
 #include "host/dpi.hpp"
 #include "host/missing_runtime.hpp"
 #include "host/win32/backend_impl.hpp"
@@ -15,9 +18,30 @@ namespace tessary::host::win32 {
 
 namespace {
 
+// Only an ordinal the module exports without a name: under the same number another system may
+// have a named function that takes other arguments.
 template <typename F>
 F uxtheme_ordinal(int ordinal) {
-  return system_function<F>(L"uxtheme.dll", MAKEINTRESOURCEA(ordinal));
+  HMODULE module = GetModuleHandleW(L"uxtheme.dll");
+  if (!module) module = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module) return nullptr;
+  const auto* image = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& entry =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (entry.VirtualAddress == 0) return nullptr;
+  const auto* exports =
+      reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(image + entry.VirtualAddress);
+  const std::span<const std::uint16_t> name_ordinals(
+      reinterpret_cast<const std::uint16_t*>(image + exports->AddressOfNameOrdinals),
+      exports->NumberOfNames);
+  if (!exported_by_ordinal_only(static_cast<std::uint32_t>(ordinal), exports->Base,
+                                exports->NumberOfFunctions, name_ordinals)) {
+    return nullptr;
+  }
+  return reinterpret_cast<F>(
+      reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))));
 }
 
 OsVersion read_os_version() {

@@ -370,6 +370,22 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, rect.right - rect.left,
                    rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
       GetClientRect(hwnd_, &client);
+      // The frame the metrics predicted for the new DPI is not always the one the system draws
+      // (a system that scales no frames does not), and the logical client size must hold.
+      const PhysicalSize got{static_cast<std::uint32_t>(client.right),
+                             static_cast<std::uint32_t>(client.bottom)};
+      if (got != size) {
+        RECT outer{};
+        GetWindowRect(hwnd_, &outer);
+        const PhysicalSize fixed =
+            outer_for_client(size,
+                             {static_cast<std::uint32_t>(outer.right - outer.left),
+                              static_cast<std::uint32_t>(outer.bottom - outer.top)},
+                             got);
+        SetWindowPos(hwnd_, nullptr, 0, 0, static_cast<int>(fixed.width),
+                     static_cast<int>(fixed.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetClientRect(hwnd_, &client);
+      }
       observer_.scale_changed(new_scale, {static_cast<std::uint32_t>(client.right),
                                           static_cast<std::uint32_t>(client.bottom)});
       return 0;

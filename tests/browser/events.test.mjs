@@ -54,25 +54,28 @@ describe('events in the main window', () => {
   });
   after(() => shell?.stop());
 
-  test('each target kind hears what the matching rules say', {
-    skip: onlyOn('pipe', 'needs the simulated resize and file drag'),
-  }, async () => {
-    const cases = [
-      {
-        event: 'shell://resize',
-        act: () => shell.command('resize', { window: 'main', width: 1500, height: 950 }),
-        hears: ['WebviewWindow', 'Window', 'Any'],
-        payload: { width: 1500, height: 950 },
-      },
-      {
-        // Every web view of the main window carries its label: drags go to every "main" target.
-        event: 'shell://drag-drop',
-        act: () => shell.command('drag', { window: 'main', kind: 'drop', paths: ['C:\\a.txt'], x: 10.5, y: 20 }),
-        hears: ['WebviewWindow', 'Window', 'Webview', 'AnyLabel', 'Any'],
-        payload: { paths: ['C:\\a.txt'], position: { x: 10.5, y: 20 } },
-      },
-    ];
-    for (const { event, act, hears, payload } of cases) {
+  // A file drag needs a real OLE drag with the mouse on Windows; nothing outside the program can
+  // produce one there.
+  const NO_DRAG = onlyOn('pipe', 'a file drag needs an OLE drag by a real mouse on Windows');
+
+  const TARGET_CASES = [
+    {
+      event: 'shell://resize',
+      act: () => shell.command('resize', { window: 'main', width: 1500, height: 950 }),
+      hears: ['WebviewWindow', 'Window', 'Any'],
+      payload: { width: 1500, height: 950 },
+    },
+    {
+      // Every web view of the main window carries its label: drags go to every "main" target.
+      event: 'shell://drag-drop',
+      act: () => shell.command('drag', { window: 'main', kind: 'drop', paths: ['C:\\a.txt'], x: 10.5, y: 20 }),
+      hears: ['WebviewWindow', 'Window', 'Webview', 'AnyLabel', 'Any'],
+      payload: { paths: ['C:\\a.txt'], position: { x: 10.5, y: 20 } },
+      skip: NO_DRAG,
+    },
+  ];
+  for (const { event, act, hears, payload, skip = false } of TARGET_CASES) {
+    test(`each target kind hears what the matching rules say: ${event}`, { skip }, async () => {
       await clearHeard(main);
       const ids = {};
       for (const [tag, target] of Object.entries(TARGETS)) ids[tag] = await listen(main, event, target, tag);
@@ -87,48 +90,59 @@ describe('events in the main window', () => {
         assert.deepEqual(envelope.payload, payload);
         assert.equal(envelope.id, ids[envelope.tag]);
       }
-    }
-  });
+    });
+  }
 
-  test('window events carry their payloads', {
-    skip: onlyOn('pipe', 'needs the simulated move, focus, theme, scale and drag'),
-  }, async () => {
-    const target = { kind: 'Window', label: 'main' };
-    await shell.command('resize', { window: 'main', width: 1500, height: 950 });
-    const cases = [
-      ['shell://move', () => shell.command('move', { window: 'main', x: -20, y: 30 }), { x: -20, y: 30 }],
-      ['shell://blur', () => shell.command('focus', { window: 'main', focused: false }), null],
-      ['shell://focus', () => shell.command('focus', { window: 'main', focused: true }), null],
-      ['shell://theme-changed', () => shell.command('theme', { theme: 'dark' }), 'dark'],
-      [
-        'shell://scale-change',
-        () => shell.command('scale', { scaleFactor: 1.5, window: 'main' }),
-        // The logical client size stays 1500 x 950 (set above, at scale 1).
-        { scaleFactor: 1.5, size: { width: 2250, height: 1425 } },
-      ],
-      [
-        'shell://drag-enter',
-        () => shell.command('drag', { window: 'main', kind: 'enter', paths: ['C:\\x y.png'], x: 1, y: 2.5 }),
-        { paths: ['C:\\x y.png'], position: { x: 1, y: 2.5 } },
-      ],
-      [
-        'shell://drag-over',
-        () => shell.command('drag', { window: 'main', kind: 'over', x: 3, y: 4 }),
-        { position: { x: 3, y: 4 } },
-      ],
-      ['shell://drag-leave', () => shell.command('drag', { window: 'main', kind: 'leave' }), null],
-    ];
-    for (const [event, act, payload] of cases) {
+  // In this order: the scale change leaves the window at another scale.
+  const PAYLOAD_CASES = [
+    ['shell://move', () => shell.command('move', { window: 'main', x: -20, y: 30 }), { x: -20, y: 30 }],
+    ['shell://blur', () => shell.command('focus', { window: 'main', focused: false }), null],
+    ['shell://focus', () => shell.command('focus', { window: 'main', focused: true }), null],
+    ['shell://theme-changed', () => shell.command('theme', { theme: 'dark' }), 'dark'],
+    [
+      'shell://scale-change',
+      async () => {
+        // Small enough that the window still fits the 1920 x 1080 monitor at 150 %.
+        await shell.command('resize', { window: 'main', width: 1000, height: 660 });
+        await shell.command('scale', { scaleFactor: 1.5, window: 'main' });
+      },
+      // The logical client size stays 1000 x 660 (set at scale 1).
+      { scaleFactor: 1.5, size: { width: 1500, height: 990 } },
+    ],
+    [
+      'shell://drag-enter',
+      () => shell.command('drag', { window: 'main', kind: 'enter', paths: ['C:\\x y.png'], x: 1, y: 2.5 }),
+      { paths: ['C:\\x y.png'], position: { x: 1, y: 2.5 } },
+      NO_DRAG,
+    ],
+    [
+      'shell://drag-over',
+      () => shell.command('drag', { window: 'main', kind: 'over', x: 3, y: 4 }),
+      { position: { x: 3, y: 4 } },
+      NO_DRAG,
+    ],
+    ['shell://drag-leave', () => shell.command('drag', { window: 'main', kind: 'leave' }), null, NO_DRAG],
+  ];
+  for (const [event, act, payload, skip = false] of PAYLOAD_CASES) {
+    test(`window events carry their payloads: ${event}`, { skip }, async () => {
       await clearHeard(main);
-      await listen(main, event, target, event);
+      await listen(main, event, { kind: 'Window', label: 'main' }, event);
       await act();
-      const [envelope] = await heardWhen(main, (h) => h.length >= 1, event);
+      // Listeners of earlier cases may hear what `act` also does (a resize, say).
+      const envelope = (await heardWhen(main, (h) => h.some((e) => e.tag === event), event)).find(
+        (e) => e.tag === event,
+      );
       assert.equal(envelope.event, event);
       assert.deepEqual(envelope.payload, payload, event);
-    }
-    // The page follows the window's theme.
-    assert.equal(await main.page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), true);
-  });
+      if (event === 'shell://theme-changed') {
+        // The page follows the window's theme.
+        await main.until(
+          () => main.page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches),
+          'the page in the dark scheme',
+        );
+      }
+    });
+  }
 
   test('emit reaches every listener of the name with its own id; unlisten stops one', async () => {
     const name = 'a:b/c_d-1';
@@ -273,9 +287,7 @@ describe('a second window opened by the page', () => {
     await second.until(() => second.closed, 'the second web view closed');
   });
 
-  test('its window\'s events reach Any listeners only; closing it leaves the shell running', {
-    skip: onlyOn('pipe', 'needs the simulated resize, the windows query and a close request for a second window'),
-  }, async () => {
+  test('its window\'s events reach Any listeners only; closing it leaves the shell running', async () => {
     const main = await shell.webview('main');
     await clearHeard(main);
     await shell.command('resize', { window: 'second', width: 500, height: 400 });

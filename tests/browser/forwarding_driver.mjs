@@ -627,7 +627,8 @@ export class ForwardingDriver {
       case 'new-window':
       case 'download':
       case 'key-done':
-      case 'menu-done': {
+      case 'menu-done':
+      case 'window-done': {
         const wait = this.pending.get(message.id);
         if (!wait) {
           this.unmatched.push(message);
@@ -688,10 +689,15 @@ export class ForwardingDriver {
     this.send({ type: 'close-window', webview: view.id, window: view.hwnd });
   }
 
-  // Minimizes ('minimize') or restores ('restore') the web view's window, as its title bar
-  // buttons do, or hides ('hide') or shows ('show') it.
-  windowCommand(view, command) {
-    this.send({ type: 'window-command', webview: view.id, command });
+  // Acts on the web view's top-level window: 'minimize' or 'restore' as its title bar buttons do,
+  // 'hide' or 'show' as a program does, and as a user or the system does: 'resize' {width,
+  // height} (the client size, by a frame drag), 'move' {x, y} (the outer corner, by a title bar
+  // drag), 'focus' {focused} (another window activated, then this one again), 'theme' {theme}
+  // (the system's app mode switched), 'scale' {scaleFactor} (the monitor's scale changed),
+  // 'close' (its close button). 'state' changes nothing. Resolves, once the window has handled
+  // it, with the window's state: {exists, outer, client, monitor, active}.
+  windowCommand(view, command, fields = {}) {
+    return this.ask({ ...fields, type: 'window-command', webview: view.id, command });
   }
 
   async close() {

@@ -1,7 +1,7 @@
 // Built-in commands as a local page in the main window meets them.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { HOST, LOCAL_URL, Shell, callsOf, invoke, onlyOn } from './driver.mjs';
+import { HOST, LOCAL_URL, Shell, callsOf, invoke } from './driver.mjs';
 
 describe('built-in commands from a local page', () => {
   let shell;
@@ -25,9 +25,7 @@ describe('built-in commands from a local page', () => {
     }
   });
 
-  test('window geometry follows the simulated window', {
-    skip: onlyOn('pipe', 'needs the simulated desktop (its monitors and resizes)'),
-  }, async () => {
+  test('window geometry follows the window', async () => {
     assert.deepEqual(await invoke(main, 'plugin:window|inner_size'), { ok: { width: 1440, height: 900 } });
     assert.deepEqual(await invoke(main, 'plugin:window|scale_factor'), { ok: 1 });
     await shell.command('resize', { window: 'main', width: 1600, height: 1000 });
@@ -35,8 +33,12 @@ describe('built-in commands from a local page', () => {
     // The minimum client size holds while the user resizes.
     await shell.command('resize', { window: 'main', width: 100, height: 100 });
     assert.deepEqual(await invoke(main, 'plugin:window|inner_size'), { ok: { width: 960, height: 640 } });
+    // The pipe host simulates one 1920 x 1080 monitor; on Windows the monitor is the display the
+    // program runs on, as the system reports it.
+    const screen =
+      HOST === 'windows' ? (await shell.windows()).windows.main.monitor : { width: 1920, height: 1080 };
     const monitor = await invoke(main, 'plugin:window|primary_monitor');
-    assert.deepEqual(monitor.ok.size, { width: 1920, height: 1080 });
+    assert.deepEqual(monitor.ok.size, { width: screen.width, height: screen.height });
   });
 
   test('application identity', async () => {

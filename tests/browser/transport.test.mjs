@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { CSP_PATH } from './hosted.mjs';
-import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, Shell, callsOf, header, invoke, onlyOn } from './driver.mjs';
+import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, Shell, callsOf, header, invoke } from './driver.mjs';
 import { settlesWithin } from './waits.mjs';
 
 const NOT_ALLOWED = (key) => `Command ${key} not allowed by ACL`;
@@ -63,9 +63,7 @@ describe('the hosted stand-in in the main window', () => {
     assert.equal(await main.page.evaluate(() => typeof window.__internal_unstable_listeners_object_id__), 'undefined');
   });
 
-  test('the shell holds no listener for this page: window changes reach no script into it', {
-    skip: onlyOn('pipe', 'needs the simulated resize and focus'),
-  }, async () => {
+  test('the shell holds no listener for this page: window changes reach no script into it', async () => {
     const evals = main.evals.length;
     await shell.command('resize', { window: 'main', width: 1500, height: 1000 });
     await shell.command('focus', { window: 'main', focused: false });

@@ -65,7 +65,16 @@ export class WindowsShell {
     const port = await this.driver.listen(0);
     // A process group of its own, so that a stop can end Wine's processes with it.
     this.child = spawn('bash', [path.join(root, 'tests/windows/run-in-chromium.sh'), exe], {
-      env: { ...process.env, TESSARY_FORWARD_PORT: String(port) },
+      // One 1920 x 1080 monitor, as the pipe host simulates: the main window (1440 x 900 client)
+      // does not fit the runner's default screen, and Windows keeps a frame within the screen's
+      // tracking size. Windows 10, which the product targets: Wine 8 reports Windows 7 unless
+      // told, and there the app theme is always light.
+      env: {
+        TESSARY_RUN_SCREEN: '1920x1080x24',
+        TESSARY_RUN_WINDOWS_VERSION: 'win10',
+        ...process.env,
+        TESSARY_FORWARD_PORT: String(port),
+      },
       stdio: ['ignore', 'pipe', 'pipe'],
       detached: true,
     });
@@ -122,8 +131,58 @@ export class WindowsShell {
     await this.driver.barrier(view.id);
   }
 
-  command(type) {
-    return Promise.reject(new Error(`the windows host has no simulated ${type}`));
+  // The pipe host's simulation commands, done to the real window as a user or the system does
+  // (ForwardingDriver.windowCommand): resize, move, focus, theme, scale and close-request, each
+  // resolved once the window has handled it, and the windows query. Drags and the rest have no
+  // counterpart here.
+  async command(type, fields = {}) {
+    const { window = 'main', ...rest } = fields;
+    switch (type) {
+      case 'resize':
+      case 'move':
+      case 'focus':
+      case 'scale':
+        return this.#windowCommand(window, type, rest);
+      case 'theme':
+        // The app mode belongs to the system, not to one window.
+        return this.#windowCommand('main', 'theme', rest);
+      case 'close-request':
+        return this.#windowCommand(window, 'close');
+      case 'windows':
+        return this.#windows();
+      default:
+        throw new Error(`the windows host cannot produce ${type}`);
+    }
+  }
+
+  // The window of the web view window `label` (open or closed: its window may outlive it).
+  #viewOfWindow(label) {
+    const views = [...this.driver.allWebviews()].reverse();
+    const view = views.find((v) => (v.windowLabel ?? v.label) === label && !v.closed) ??
+      views.find((v) => (v.windowLabel ?? v.label) === label);
+    if (!view) throw new Error(`no web view of window ${label}`);
+    return view;
+  }
+
+  async #windowCommand(label, command, fields = {}) {
+    const state = await this.driver.windowCommand(this.#viewOfWindow(label), command, fields);
+    if (state.error) throw new Error(state.error);
+    return state;
+  }
+
+  // What the pipe host's windows query lists: the open web views by label, and the windows that
+  // still exist with their state as the system reports it.
+  async #windows() {
+    const windows = {};
+    const webviews = {};
+    for (const view of this.driver.allWebviews()) {
+      const label = view.windowLabel ?? view.label;
+      if (!view.closed) webviews[view.label] = { window: label };
+      if (label in windows) continue;
+      const state = await this.driver.windowCommand(this.#viewOfWindow(label), 'state');
+      if (state.exists) windows[label] = state;
+    }
+    return { windows, webviews };
   }
 
   windows() {

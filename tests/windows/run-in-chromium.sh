@@ -12,6 +12,9 @@
 # TESSARY_FORWARDING_RUNTIME: the runtime library (default build-win32/forwarding/...).
 # TESSARY_RUN_TIMEOUT: seconds before the program is stopped (default 600; status 124).
 # TESSARY_RUN_PREFIX: the fresh prefix's folder (default a new temporary one; removed at the end).
+# TESSARY_RUN_SCREEN: the virtual display's screen, WIDTHxHEIGHTxDEPTH (default 1280x800x24).
+# TESSARY_RUN_WINDOWS_VERSION: the Windows version Wine reports to the program (winecfg's names:
+#   win7, win10, ...; default Wine's own).
 # While the program runs, <prefix>/display holds the virtual display's name, so another process
 # can act in the same session, e.g.
 #   DISPLAY=$(cat "$p/display") WINEPREFIX="$p" wine taskkill /im tessary.exe
@@ -29,6 +32,16 @@ if [[ ! -f "$runtime_dll" ]]; then
   exit 2
 fi
 timeout_s="${TESSARY_RUN_TIMEOUT:-600}"
+screen="${TESSARY_RUN_SCREEN:-1280x800x24}"
+if [[ ! "$screen" =~ ^[0-9]+x[0-9]+x[0-9]+$ ]]; then
+  echo "run-in-chromium: TESSARY_RUN_SCREEN must be WIDTHxHEIGHTxDEPTH, not $screen" >&2
+  exit 2
+fi
+windows_version="${TESSARY_RUN_WINDOWS_VERSION:-}"
+if [[ -n "$windows_version" && ! "$windows_version" =~ ^[a-z0-9]+$ ]]; then
+  echo "run-in-chromium: TESSARY_RUN_WINDOWS_VERSION must be a name such as win10" >&2
+  exit 2
+fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono/Gecko install prompts
 
@@ -84,6 +97,11 @@ copy_prefix() {
   done
 }
 copy_prefix 2> /dev/null || { rm -rf "$prefix"/* "$prefix"/.[!.]*; cp -a "$base/." "$prefix/"; }
+if [[ -n "$windows_version" ]]; then
+  # Written into the copy before its server starts, which loads it with the rest of the user's
+  # registry.
+  printf '\n[Software\\\\Wine] 1797346454\n"Version"="%s"\n' "$windows_version" >> "$prefix/user.reg"
+fi
 mkdir -p "$prefix/$runtime_dir/EBWebView/x64"
 cp "$runtime_dll" "$prefix/$runtime_dir/EBWebView/x64/EmbeddedBrowserWebView.dll"
 
@@ -112,7 +130,7 @@ fi
 
 # --- The program, in a virtual display -----------------------------------------------------------
 export WINEPREFIX="$prefix" exe timeout_s driver_pid
-xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
+xvfb-run -a -s "-screen 0 $screen" bash -c '
   echo "$DISPLAY" > "$WINEPREFIX/display"
   wine "$exe" &
   wine_pid=$!

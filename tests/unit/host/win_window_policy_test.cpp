@@ -53,6 +53,29 @@ TEST(WinTheme, Decision) {
   }
 }
 
+// A theme ordinal counts only when the module exports it without a name: a named function under
+// the same number is another function (with other arguments).
+TEST(WinTheme, OrdinalOnlyExports) {
+  // Base 1, 140 functions; the named exports are the functions at indexes 0, 103 and 99.
+  const std::vector<std::uint16_t> named{0, 103, 99};
+  struct Case {
+    std::uint32_t ordinal;
+    bool expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {132, true},   // index 131: no name
+           {104, false},  // index 103: named
+           {1, false},    // index 0: named
+           {140, true},   // the last function
+           {141, false},  // past the table
+           {0, false},    // below the base
+       }) {
+    EXPECT_EQ(exported_by_ordinal_only(c.ordinal, 1, 140, named), c.expected) << c.ordinal;
+  }
+  // A module with fewer functions than the ordinal (as one whose table ends at 109).
+  EXPECT_FALSE(exported_by_ordinal_only(132, 1, 109, {}));
+}
+
 TEST(WinTheme, BuildThresholds) {
   EXPECT_EQ(dark_title_bar_attribute({10, 0, 17762}), std::nullopt);
   EXPECT_EQ(dark_title_bar_attribute({10, 0, 17763}), 19u);
@@ -148,6 +171,27 @@ TEST(WinDpi, ScaleChangesKeepTheLogicalSize) {
       EXPECT_EQ(client, step.expected) << c.start_dpi << " -> " << step.dpi;
       EXPECT_EQ(dpi.dpi(), step.dpi == 0 ? 96u : step.dpi);
     }
+  }
+}
+
+// After a scale change the window is sized from the frame the metrics predict; when the frame it
+// really has is another, the outer size is corrected by what the client area missed.
+TEST(WinDpi, OuterSizeForTheWantedClientSize) {
+  struct Case {
+    PhysicalSize wanted, outer, client, expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           // The frame was as predicted: nothing changes.
+           {{1500, 990}, {1516, 1029}, {1500, 990}, {1516, 1029}},
+           // A thinner frame than predicted left the client area too big.
+           {{1500, 990}, {1512, 1021}, {1502, 1001}, {1510, 1010}},
+           // A thicker one left it too small.
+           {{2160, 1350}, {2172, 1377}, {2150, 1330}, {2182, 1397}},
+           // A client area bigger than its window (a broken report) gives no negative size.
+           {{10, 10}, {20, 20}, {100, 100}, {0, 0}},
+       }) {
+    EXPECT_EQ(outer_for_client(c.wanted, c.outer, c.client), c.expected)
+        << c.client.width << "x" << c.client.height;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
+#include "tests/windows/forwarding_runtime/window_actions.hpp"
 
 namespace tessary::testing::forwarding {
 
@@ -23,6 +24,12 @@ constexpr std::size_t kMaxLine = 768u * 1024 * 1024;
 struct Route {
   HWND queue;
   std::function<void(const Json&)> handle;
+};
+// A web view's top-level window, and the queue of the thread that made the web view (and owns
+// the window).
+struct KnownWindow {
+  HWND root;
+  HWND queue;
 };
 struct Pending {
   HWND queue;
@@ -37,7 +44,7 @@ struct State {
   std::string error;
   std::map<std::string, Route> routes;
   std::map<long long, Pending> pending;
-  std::map<std::string, HWND> windows;
+  std::map<std::string, KnownWindow> windows;
   std::mutex send_mutex;
   std::atomic<long long> ids{0};
 };
@@ -55,7 +62,7 @@ void close_window(const Json& message) {
   if (const auto id = message.find("webview"); id != message.end() && id->is_string()) {
     std::lock_guard lock(state().mutex);
     if (auto it = state().windows.find(id->get<std::string>()); it != state().windows.end())
-      window = it->second;
+      window = it->second.root;
   }
   if (const auto it = message.find("window");
       !IsWindow(window) && it != message.end() && it->is_string()) {
@@ -70,28 +77,47 @@ void close_window(const Json& message) {
   if (HWND root = GetAncestor(window, GA_ROOT)) PostMessageW(root, WM_CLOSE, 0, 0);
 }
 
-// Minimizes or restores the top-level window of a web view, as its title bar buttons do
-// (WM_SYSCOMMAND), or hides or shows it; only a window of this process.
+// Acts on the top-level window of a web view as its title bar buttons do (minimize, restore:
+// WM_SYSCOMMAND), as a program does (hide, show), or as a user or the system does (the other
+// commands, window_actions.hpp); only a window of this process. With an id, the line is answered
+// by `window-done` with the window's state once the window has handled what was sent to it.
 void window_command(const Json& message) {
-  HWND window{};
+  KnownWindow known{};
   if (const auto id = message.find("webview"); id != message.end() && id->is_string()) {
     std::lock_guard lock(state().mutex);
     if (auto it = state().windows.find(id->get<std::string>()); it != state().windows.end())
-      window = it->second;
+      known = it->second;
   }
+  const auto id = message.find("id");
+  const bool answered = id != message.end() && id->is_number_integer();
+  const auto answer = [answered, message](Json state) {
+    if (!answered) return;
+    state["type"] = "window-done";
+    state["id"] = message["id"];
+    send(state);
+  };
   DWORD owner = 0;
-  if (!IsWindow(window) || !GetWindowThreadProcessId(window, &owner) ||
-      owner != GetCurrentProcessId()) {
+  HWND root = IsWindow(known.root) ? GetAncestor(known.root, GA_ROOT) : nullptr;
+  if (!root || !GetWindowThreadProcessId(root, &owner) || owner != GetCurrentProcessId()) {
+    answer(window_state(nullptr));
     return;
   }
-  HWND root = GetAncestor(window, GA_ROOT);
-  if (!root) return;
   const std::string command = message.value("command", "");
   if (command == "minimize" || command == "restore") {
     PostMessageW(root, WM_SYSCOMMAND, command == "minimize" ? SC_MINIMIZE : SC_RESTORE, 0);
+    answer(window_state(root));
   } else if (command == "hide" || command == "show") {
     // No button hides a window; a program does (a tray application, say).
     ShowWindowAsync(root, command == "hide" ? SW_HIDE : SW_SHOW);
+    answer(window_state(root));
+  } else if (!post_task(known.queue, [root, command, message, answer] {
+               if (!IsWindow(root)) return answer(window_state(nullptr));
+               if (!run_window_action(root, command, message)) {
+                 return answer({{"error", "no window command " + command}});
+               }
+               answer(window_state(root));
+             })) {
+    answer(window_state(nullptr));
   }
 }
 
@@ -267,9 +293,9 @@ void add_route(const std::string& id, HWND queue, std::function<void(const Json&
   state().routes[id] = Route{queue, std::move(handle)};
 }
 
-void remember_window(const std::string& id, HWND window) {
+void remember_window(const std::string& id, HWND window, HWND queue) {
   std::lock_guard lock(state().mutex);
-  state().windows[id] = GetAncestor(window, GA_ROOT);
+  state().windows[id] = KnownWindow{GetAncestor(window, GA_ROOT), queue};
 }
 
 void remove_route(const std::string& id) {

@@ -27,8 +27,9 @@ long long next_id();
 void add_route(const std::string& id, HWND queue, std::function<void(const Json&)> handle);
 void remove_route(const std::string& id);
 
-// The top-level window of `window`, for the driver's close-window line about web view `id`.
-void remember_window(const std::string& id, HWND window);
+// The top-level window of `window`, for the driver's close-window and window-command lines about
+// web view `id`; `queue` is the thread that owns it, where the commands run.
+void remember_window(const std::string& id, HWND window, HWND queue);
 
 // The "done" answer with this id runs `answer` on `queue`'s thread. When the connection drops
 // first, `answer` gets {"error": "..."} instead.

@@ -711,7 +711,7 @@ Controller::~Controller() {
 bool Controller::open() {
   // The route holds no reference: Close and the destructor take it away first.
   add_route(setup_.id, setup_.queue, [this](const Json& message) { on_message(message); });
-  remember_window(setup_.id, setup_.parent);
+  remember_window(setup_.id, setup_.parent, setup_.queue);
   Json create = {
       {"type", "create"},
       {"webview", setup_.id},
