@@ -22,8 +22,7 @@ namespace {
 // have a named function that takes other arguments.
 template <typename F>
 F uxtheme_ordinal(int ordinal) {
-  HMODULE module = GetModuleHandleW(L"uxtheme.dll");
-  if (!module) module = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE module = system_module(L"uxtheme.dll");
   if (!module) return nullptr;
   const auto* image = reinterpret_cast<const BYTE*>(module);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);

@@ -6,10 +6,16 @@
 
 namespace tessary::host::win32 {
 
-template <typename F>
-F system_function(const wchar_t* module, const char* name) {
+// The system module, loaded from the system folder if it is not loaded yet; null without it.
+inline HMODULE system_module(const wchar_t* module) {
   HMODULE handle = GetModuleHandleW(module);
   if (!handle) handle = LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return handle;
+}
+
+template <typename F>
+F system_function(const wchar_t* module, const char* name) {
+  HMODULE handle = system_module(module);
   if (!handle) return nullptr;
   return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
 }

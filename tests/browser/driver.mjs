@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { HOSTED_PAGE, hostedHeaders } from './hosted.mjs';
 import { HOSTED_PORT, WindowsShell } from './windows_shell.mjs';
-import { pollUntil } from './waits.mjs';
+import { deferred, pollUntil } from './waits.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -66,16 +66,6 @@ export function pipeExecutable() {
     throw new Error(`tessary-pipe not found (set TESSARY_PIPE); looked at ${candidates.join(', ')}`);
   }
   return found;
-}
-
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
 }
 
 // One web view: a page in the browser, set up as the shell asked.

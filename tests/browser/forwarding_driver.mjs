@@ -6,7 +6,7 @@ import { once } from 'node:events';
 import net from 'node:net';
 import readline from 'node:readline';
 import { chromium } from 'playwright-core';
-import { pollUntil } from './waits.mjs';
+import { deferred, pollUntil } from './waits.mjs';
 
 export const BROWSER_ARGS = [
   '--no-sandbox',
@@ -76,16 +76,6 @@ const RUNTIME_SHIM = `(() => {
   window.addEventListener('focus', () => call('__tessaryWebviewEvent', 'focus', { focused: true }));
   window.addEventListener('blur', () => call('__tessaryWebviewEvent', 'focus', { focused: false }));
 })();`;
-
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 // The shell's labels are in the metadata script it registers; the runtime only knows its ids.
 function labelsOf(script) {

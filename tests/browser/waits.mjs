@@ -1,4 +1,5 @@
-// Waiting on pages and drivers: by polling a condition, or by racing a page-side promise.
+// Waiting on pages and drivers: by polling a condition, by racing a page-side promise, or on a
+// promise settled from elsewhere.
 
 // Resolves once `predicate(subject)` is true, polling; fails after `timeout` ms.
 export async function pollUntil(subject, predicate, what = 'condition', timeout = 5000) {
@@ -23,4 +24,15 @@ export async function settlesWithin(view, expression, ms) {
       ]),
     [expression, ms],
   );
+}
+
+// A promise with its settle functions, for answers that arrive on another path.
+export function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
 }

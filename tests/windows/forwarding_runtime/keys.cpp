@@ -20,30 +20,20 @@ class KeyArgs final : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs,
           COREWEBVIEW2_PHYSICAL_KEY_STATUS status)
       : kind_(kind), key_(key), lparam_(lparam), status_(status) {}
   HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* value) override {
-    if (!value) return E_POINTER;
-    *value = kind_;
-    return S_OK;
+    return runtime::answer(value, kind_);
   }
   HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* value) override {
-    if (!value) return E_POINTER;
-    *value = key_;
-    return S_OK;
+    return runtime::answer(value, key_);
   }
   HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* value) override {
-    if (!value) return E_POINTER;
-    *value = lparam_;
-    return S_OK;
+    return runtime::answer(value, lparam_);
   }
   HRESULT STDMETHODCALLTYPE
   get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* value) override {
-    if (!value) return E_POINTER;
-    *value = status_;
-    return S_OK;
+    return runtime::answer(value, status_);
   }
   HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
-    if (!value) return E_POINTER;
-    *value = handled_ ? TRUE : FALSE;
-    return S_OK;
+    return runtime::answer(value, handled_ ? TRUE : FALSE);
   }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
     handled_ = value != FALSE;

@@ -100,83 +100,47 @@ Json color_value(COREWEBVIEW2_COLOR c) {
   return {{"a", c.A}, {"r", c.R}, {"g", c.G}, {"b", c.B}};
 }
 
-// The argument objects of the page-load events outside the host's declarations.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-template <typename Abi>
-class PlainObject : public Abi {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown)) {
-      *object = static_cast<Abi*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  virtual ~PlainObject() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-#pragma GCC diagnostic pop
-
-class CompletedArgs final : public PlainObject<NavigationCompletedArgsAbi> {
+// The argument objects of the page-load events outside the host's declarations: IUnknown only.
+class CompletedArgs final : public Object<NavigationCompletedArgsAbi> {
  public:
   CompletedArgs(bool success, int error, UINT64 id, int status)
       : success_(success), error_(error), id_(id), status_(status) {}
-  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return set(v, success_ ? 1 : 0); }
-  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* v) override { return set(v, error_); }
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return set(v, id_); }
-  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* v) override { return set(v, status_); }
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override {
+    return runtime::answer(v, success_ ? TRUE : FALSE);
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* v) override {
+    return runtime::answer(v, error_);
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return runtime::answer(v, id_); }
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* v) override {
+    return runtime::answer(v, status_);
+  }
 
  private:
-  template <typename T, typename U>
-  static HRESULT set(T* out, U value) {
-    if (!out) return E_POINTER;
-    *out = static_cast<T>(value);
-    return S_OK;
-  }
   bool success_;
   int error_;
   UINT64 id_;
   int status_;
 };
 
-class LoadingArgs final : public PlainObject<ContentLoadingArgsAbi> {
+class LoadingArgs final : public Object<ContentLoadingArgsAbi> {
  public:
   LoadingArgs(bool error_page, UINT64 id) : error_page_(error_page), id_(id) {}
   HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* v) override {
-    if (!v) return E_POINTER;
-    *v = error_page_ ? TRUE : FALSE;
-    return S_OK;
+    return runtime::answer(v, error_page_ ? TRUE : FALSE);
   }
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override {
-    if (!v) return E_POINTER;
-    *v = id_;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return runtime::answer(v, id_); }
 
  private:
   bool error_page_;
   UINT64 id_;
 };
 
-class SourceArgs final : public PlainObject<SourceChangedArgsAbi> {
+class SourceArgs final : public Object<SourceChangedArgsAbi> {
  public:
   explicit SourceArgs(bool new_document) : new_document_(new_document) {}
   HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* v) override {
-    if (!v) return E_POINTER;
-    *v = new_document_ ? TRUE : FALSE;
-    return S_OK;
+    return runtime::answer(v, new_document_ ? TRUE : FALSE);
   }
 
  private:

@@ -37,6 +37,14 @@ inline wchar_t* co_copy(const std::wstring& text) {
   return out;
 }
 
+// A getter's answer: E_POINTER without a place to put it.
+template <typename T, typename U>
+HRESULT answer(T* out, U value) {
+  if (!out) return E_POINTER;
+  *out = static_cast<T>(value);
+  return S_OK;
+}
+
 template <typename T>
 T* held(T* p) {
   if (p) p->AddRef();
