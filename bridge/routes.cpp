@@ -29,9 +29,11 @@ void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRe
     return;
   }
   const std::string window_label = shell.window_of_webview(webview_label);
+  // A reply for a document that is gone is dropped: the engine has abandoned its request.
   shell.dispatch(std::move(*parsed.call), window_label, webview_label,
-                 ReplySink([respond = std::move(respond)](CallReply reply) {
-                   respond(reply_response(std::move(reply)));
+                 ReplySink([respond = std::move(respond),
+                            document = shell.document_token(webview_label)](CallReply reply) {
+                   if (document.live()) respond(reply_response(std::move(reply)));
                  }));
 }
 

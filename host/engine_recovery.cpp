@@ -87,7 +87,7 @@ std::string failure_log_line(std::string_view webview_label, std::string_view ki
   line += " (reason: ";
   line += reason.empty() ? std::string_view("unknown") : reason;
   line += ", exit code ";
-  line += std::to_string(exit_code);
+  line += exit_code < 0 ? std::string("unknown") : std::to_string(exit_code);
   line += ")";
   return line;
 }

@@ -59,7 +59,8 @@ class EngineRecovery {
   bool shutting_down_ = false;
 };
 
-// The one line on standard error for every failure (no trailing newline).
+// The one line on standard error for every failure (no trailing newline). A negative exit code
+// is one the engine does not report.
 std::string failure_log_line(std::string_view webview_label, std::string_view kind,
                              std::string_view reason, int exit_code);
 

@@ -118,9 +118,9 @@ TEST(EngineRecovery, OneLinePerFailure) {
   EXPECT_EQ(failure_log_line("main", "renderer exited", "crashed", 139),
             "tessary: web view main: engine failure: renderer exited (reason: crashed, exit code "
             "139)");
-  EXPECT_EQ(failure_log_line("w", "renderer unresponsive", "", 0),
+  EXPECT_EQ(failure_log_line("w", "renderer unresponsive", "", -1),
             "tessary: web view w: engine failure: renderer unresponsive (reason: unknown, exit "
-            "code 0)");
+            "code unknown)");
 }
 
 TEST(RecoveryPage, SaysWhatHappenedEscapesEveryValueAndOffersRetry) {
