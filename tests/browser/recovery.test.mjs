@@ -114,7 +114,14 @@ describe('a close request held by pages that navigate and reload', () => {
         await main.page.reload();
       }
       await shell.requestClose('main');
-      assert.equal((await shell.exited.promise).code, 0);
+      let timer;
+      const exited = await Promise.race([
+        shell.exited.promise,
+        new Promise((resolve) => (timer = setTimeout(() => resolve(null), 20000))),
+      ]);
+      clearTimeout(timer);
+      assert.ok(exited, 'the close request closes the window: no dead document holds it');
+      assert.equal(exited.code, 0);
       if (HOST === 'pipe') assert.deepEqual(shell.destroyedWindows, ['main']);
     } finally {
       await shell.stop();
