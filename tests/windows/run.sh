@@ -2,7 +2,8 @@
 # The Windows tests, under Wine and Xvfb: the resources of the built executable, the Windows-side
 # unit tests, and a start without a web view runtime (dialog shown, dismissed, status 101, one
 # line on standard error). Builds first unless TESSARY_WIN_SKIP_BUILD=1. Prints "N passed, N
-# failed" at the end; exits non-zero when a check failed.
+# failed, N skipped" at the end; exits 1 when a check failed, 77 when one could not run here (with
+# CI=true a check that cannot run fails).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${TESSARY_WIN_BUILD:-$root/build-win32}"
@@ -12,22 +13,12 @@ export WINEPREFIX="${WINEPREFIX:-$out/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono/Gecko install prompts in a fresh prefix
 
-passed=0
-failed=0
-check() {  # check <name> <command...>
-  local name="$1"
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-  fi
-}
+source "$root/tools/checks.sh"
+require_tools "Windows tests" wine=wine xvfb-run=xvfb wrestool=icoutils xdotool=xdotool \
+  import=imagemagick x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64
 
 if [[ "${TESSARY_WIN_SKIP_BUILD:-0}" != 1 ]]; then
-  bash "$root/tools/build-windows.sh" || { echo "0 passed, 1 failed"; exit 1; }
+  bash "$root/tools/build-windows.sh" || { echo "0 passed, 1 failed, 0 skipped"; exit 1; }
 fi
 
 # --- Resources ------------------------------------------------------------------------------------
@@ -136,7 +127,13 @@ check "installer-kind marker once in the program's data" \
 # --- Windows-side unit tests --------------------------------------------------------------------
 wineboot -i >/dev/null 2>&1
 for t in "$out"/tests/*.exe; do
-  check "unit tests $(basename "$t")" bash -c "wine '$t' > '$artifacts/$(basename "$t" .exe).log' 2>&1"
+  log="$artifacts/$(basename "$t" .exe).log"
+  check "unit tests $(basename "$t")" bash -c "wine '$t' > '$log' 2>&1"
+  # A test that skipped itself passed nothing: it is counted as skipped, with its reason.
+  while read -r test_name; do
+    skip "unit test $test_name" \
+      "$(tr -d '\r' < "$log" | grep -B1 -m1 "^\[  SKIPPED \] $test_name" | head -n1)"
+  done < <(tr -d '\r' < "$log" | sed -n 's/^\[  SKIPPED \] \([A-Za-z_0-9]*\.[A-Za-z_0-9]*\).*/\1/p' | sort -u)
 done
 
 # --- Start without a runtime ------------------------------------------------------------------
@@ -342,8 +339,9 @@ check "tessary.exe: closing its window ends with status 0 and nothing on standar
 # tessary.exe as built, found through the real discovery path, with the standalone driver opening
 # its page in Chromium. Once the page has loaded, the window is closed the way a user would.
 fwd_prefix="$out/wineprefix-forwarding-run"
-if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]]; then
-  echo "skip tessary.exe in Chromium: node or tests/browser/node_modules missing (tools/deps.sh installs them)"
+if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]] ||
+  [[ ! -x /usr/bin/chromium ]]; then
+  skip "tessary.exe in Chromium" "node, /usr/bin/chromium or tests/browser/node_modules missing (tools/deps.sh installs them)"
 elif [[ ! -f "$out/forwarding/EmbeddedBrowserWebView.dll" ]]; then
   failed=$((failed + 1))
   echo "FAIL tessary.exe in Chromium: no forwarding runtime in $out/forwarding"
@@ -394,8 +392,9 @@ fi
 # --- The forwarding runtime's own promises ------------------------------------------------------
 # Threading (completions and events on the creating thread, never inside a call), held requests
 # (answered now, after a deferral, left to the network), scripts, messages, ExecuteScript.
-if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]]; then
-  echo "skip forwarding runtime check: node or tests/browser/node_modules missing"
+if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]] ||
+  [[ ! -x /usr/bin/chromium ]]; then
+  skip "forwarding runtime check" "node, /usr/bin/chromium or tests/browser/node_modules missing (tools/deps.sh installs them)"
 else
   TESSARY_RUN_TIMEOUT=240 TESSARY_FORWARD_LOG="$artifacts/forwarding-check-driver.log" \
     TESSARY_FORWARDING_RUNTIME="$out/forwarding/EmbeddedBrowserWebView.dll" \
@@ -458,5 +457,4 @@ grep FAIL "$artifacts/menu.log"
 check "menus: menu bar lines, a chosen line's rid, an accelerator typed to the window, a popup chosen from the keyboard" \
   test "$(cat "$artifacts/menu.status" 2>/dev/null)" = 0
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_summary
