@@ -99,21 +99,13 @@ check "hicolor icons have the sizes of their folders" test $icons_ok = 1
 
 # The extracted program starts to its window; closed the way a window manager's button closes it.
 cat > "$artifacts/deb-session.py" <<'PY'
-import os, subprocess, sys, tempfile, time
+import subprocess, sys, tempfile
 sys.path.insert(0, sys.argv[2])
+from gui_checks import find_window, isolated_env
 from xclose import request_close
-home = tempfile.mkdtemp(prefix="tessary-deb-home-")
-env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
-           XDG_CONFIG_HOME=home + "/config")
-env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+env = isolated_env(tempfile.mkdtemp(prefix="tessary-deb-home-"))
 proc = subprocess.Popen([sys.argv[1]], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-window = None
-deadline = time.time() + 60
-while time.time() < deadline and proc.poll() is None and not window:
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessary$"],
-                         capture_output=True, text=True).stdout.split()
-    window = ids[-1] if ids else None
-    time.sleep(0.2)
+window = find_window("^Tessary$", proc, timeout=60)
 print("window", window or "none")
 if window:
     request_close(int(window))
