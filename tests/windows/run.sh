@@ -31,7 +31,7 @@ wine_session() {
   shift 2
   rm -f "$artifacts/$name.status" "$artifacts/$name.out" "$artifacts/$name.err"
   artifacts="$artifacts" name="$name" during="${during:-}" \
-    timeout 240 xvfb-run -a -s "-screen 0 $screen" bash -c '
+    timeout 240 xvfb-run -a -s "-screen 0 $screen" bash -c "$(declare -f dismiss_dialog close_after_page)"'
       wine "$@" > "$artifacts/$name.out" 2> "$artifacts/$name.err" &
       program_pid=$!
       [[ -n "$during" ]] && "$during"
@@ -39,7 +39,8 @@ wine_session() {
       echo $? > "$artifacts/$name.status"
       wineserver -w' session "$@"
 }
-# What the sessions do beside their program; exported for wine_session's shell.
+# What the sessions do beside their program. xvfb-run is a POSIX shell script, which drops exported
+# functions, so wine_session hands their text to the session's shell.
 # Waits for the dialog titled Error, photographs it and presses $dismiss_key in it.
 dismiss_dialog() {
   local dialog
@@ -60,7 +61,6 @@ close_after_page() {
   done
   wine taskkill /im tessary.exe > "$artifacts/taskkill.out" 2>&1
 }
-export -f dismiss_dialog close_after_page
 
 # --- Resources ------------------------------------------------------------------------------------
 exe="$out/tessary.exe"
