@@ -697,6 +697,10 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
   if (command == "set_webview_zoom") {
     if (value.is_number()) controller_->put_ZoomFactor(value.get<double>());
   } else if (command == "internal_toggle_devtools") {
+    // With the tools switched off the runtime opens nothing and says nothing.
+    if (!definition_.devtools.value_or(true)) {
+      throw std::runtime_error("the developer tools are switched off for this web view");
+    }
     webview_->OpenDevToolsWindow();
   } else if (command == "print") {
     webview_->ExecuteScript(L"window.print()", nullptr);

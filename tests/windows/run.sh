@@ -412,6 +412,14 @@ wine_session window 1920x1080x24 "$out/tessary-win32-window-check.exe"
 tr -d '\r' < "$artifacts/window.out" | grep '^FAIL' | sed 's/^/  /'
 check "window settings and commands read back with Win32 calls" \
   test "$(cat "$artifacts/window.status" 2>/dev/null)" = 0
+# The same window commands on a screen at 150 %: physical values are not scaled again.
+bash "$root/tests/windows/scaled-window.sh" "$out/tessary-win32-window-check.exe" "$artifacts"
+scaled_status=$?
+if [[ $scaled_status == 77 ]]; then
+  echo "skip window commands at 150 %: Wine did not scale the window (LogPixels 144 not taken)"
+else
+  check "window commands at 150 % take physical pixels as they are" test $scaled_status = 0
+fi
 # A quit message ends the loop with 0 whatever its parameter, also while the web view is made.
 wineserver -k 2>/dev/null
 for mode in quit-before-webview quit-after-webview; do
