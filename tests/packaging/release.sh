@@ -85,6 +85,10 @@ TESSARY_SIGN_PKCS12="$keys/signing.p12" TESSARY_SIGN_PASSWORD="$password" TESSAR
 check "a signed setup program and MSI are built" \
   test -f "$signed/Tessary_${version}_x64-setup.exe" -a -f "$signed/Tessary_${version}_x64_en-US.msi"
 check "the password appears nowhere in the build's output" bash -c "! grep -qF '$password' '$sign_log'"
+TESSARY_SIGN_PKCS12="$keys/signing.p12" TESSARY_SIGN_PASSWORD="$password" TESSARY_WIN_SKIP_BUILD=1 \
+  TESSARY_PACKAGE_DIR="$artifacts/signed-again" bash "$root/tools/package-msi.sh" > /dev/null 2>&1
+check "signed again with the same key, without a timestamp server: the same bytes" \
+  cmp -s "$signed/Tessary_${version}_x64_en-US.msi" "$artifacts/signed-again/Tessary_${version}_x64_en-US.msi"
 mkdir -p "$signed/nsis-files" "$signed/msi-files"
 (cd "$signed/nsis-files" && 7z x -y "../Tessary_${version}_x64-setup.exe" tessary.exe > /dev/null 2>&1)
 (cd "$signed/msi-files" && msiextract "../Tessary_${version}_x64_en-US.msi" > /dev/null 2>&1)
@@ -130,6 +134,7 @@ expected_files="-rwxr-xr-x root/root /usr/bin/tessary
 -rw-r--r-- root/root /usr/share/licenses/tessary/copyright
 -rw-r--r-- root/root /usr/share/man/man1/tessary.1.gz
 -rw-r--r-- root/root /usr/share/metainfo/io.tsy.app.metainfo.xml"
+expected_files="$(sort <<< "$expected_files")"
 check "the RPM's files, modes and owners" test "$(sort "$artifacts/rpm-files.txt")" = "$expected_files"
 [[ "$(sort "$artifacts/rpm-files.txt")" == "$expected_files" ]] || diff <(echo "$expected_files") <(sort "$artifacts/rpm-files.txt")
 check "name, version, release, architecture" \
@@ -143,7 +148,7 @@ check "requires GTK 3, WebKitGTK 4.1, the C library by soname, and the icon them
   grep -qx 'libc.so.6()(64bit)' \$r && grep -qx hicolor-icon-theme \$r"
 rpmx="$artifacts/rpm-root"
 mkdir -p "$rpmx"
-(cd "$rpmx" && rpm2cpio "$rpm" | cpio -idm --quiet)
+rpm2archive - < "$rpm" | tar -xzf - -C "$rpmx"
 check "the RPM's program is the .deb's but for the letters RPM" bash -c "
   cp '$debx/usr/bin/tessary' '$artifacts/deb-tessary' && python3 '$root/tools/bundle-marker.py' '$artifacts/deb-tessary' RPM &&
   cmp -s '$artifacts/deb-tessary' '$rpmx/usr/bin/tessary'"
