@@ -4,7 +4,8 @@
 #   Authenticode signatures made with a throwaway certificate, checked with osslsigncode
 #   the RPM (rpm -qp queries) and the AppStream metainfo (appstreamcli validate)
 # Builds the MSI and the RPM (and with it the .deb) first; TESSARY_WIN_SKIP_BUILD=1 skips
-# rebuilding the Windows program. Prints "N passed, N failed"; exits non-zero on a failure.
+# rebuilding the Windows program. Prints "N passed, N failed, N skipped"; exits 1 on a failure,
+# 77 when a tool it needs is missing here.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 win="${TESSARY_WIN_BUILD:-$root/build-win32}"
@@ -17,19 +18,10 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 unset TESSARY_SIGN_PKCS12 TESSARY_SIGN_PASSWORD TESSARY_SIGN_TIMESTAMP_URL
 started=$SECONDS
 
-passed=0
-failed=0
-check() {  # check <name> <command...>
-  local name="$1"
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-  fi
-}
+source "$root/tools/checks.sh"
+require_tools "release checks" wine=wine xvfb-run=xvfb xdotool=xdotool makensis=nsis wixl=wixl \
+  msibuild=msitools msiinfo=msitools msiextract=msitools osslsigncode=osslsigncode 7z=p7zip-full \
+  appstreamcli=appstream rpmbuild=rpm rpm2archive=rpm openssl=openssl dpkg-deb=dpkg
 
 version="$(sed -n 's/^project(tessary VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
 msi="$out/Tessary_${version}_x64_en-US.msi"
@@ -185,5 +177,4 @@ WINEPREFIX="$WINEPREFIX" wineserver -k 2> /dev/null
 rm -rf "$WINEPREFIX"
 
 echo "release checks took $((SECONDS - started)) s"
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_summary

@@ -4,7 +4,8 @@
 # (build-win32/, build/); the second copies the sources into another folder and builds the two
 # programs there, reusing only the Windows libraries of build-win32/deps and the compiler cache,
 # then packs everything again. Both use the commit's time as SOURCE_DATE_EPOCH.
-# Prints "N passed, N failed"; exits non-zero on a failure.
+# Prints "N passed, N failed, N skipped"; exits 1 on a failure,
+# 77 when a tool it needs is missing here.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${TESSARY_PACKAGE_DIR:-$root/build-packages}/reproducible"
@@ -16,19 +17,9 @@ SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)"
 export SOURCE_DATE_EPOCH
 started=$SECONDS
 
-passed=0
-failed=0
-check() {  # check <name> <command...>
-  local name="$1"
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-  fi
-}
+source "$root/tools/checks.sh"
+require_tools "reproducibility check" makensis=nsis wixl=wixl msibuild=msitools rpmbuild=rpm \
+  dpkg-deb=dpkg x86_64-w64-mingw32-gcc-posix=gcc-mingw-w64-x86-64-posix
 
 pack() {  # pack <source root> <output folder>
   local tree="$1" dest="$2"
@@ -60,5 +51,4 @@ cat "$out/first/SHA256SUMS"
 rm -rf "$tree"
 
 echo "reproducibility check took $((SECONDS - started)) s"
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_summary
