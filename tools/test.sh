@@ -41,6 +41,11 @@ suite bash "$root/tests/windows/run.sh"
 # The Windows setup program (NSIS, installed and removed under Wine) and the Debian package
 # (lintian, contents, the packaged program under Xvfb); build-packages/.
 TESSARY_WIN_SKIP_BUILD=1 suite bash "$root/tests/packaging/run.sh"
+# The MSI (installed, upgraded and removed under Wine), Authenticode signatures with a throwaway
+# certificate, the RPM and the AppStream metainfo; then both programs and every package built a
+# second time in another folder and compared byte for byte.
+TESSARY_WIN_SKIP_BUILD=1 suite bash "$root/tests/packaging/release.sh"
+suite bash "$root/tests/packaging/reproducible.sh"
 # The page suites of tests/browser on tessary.exe, its pages in Chromium (build-win32-hosted, build-win32-local).
 suite bash "$root/tests/windows/page-suites.sh"
 

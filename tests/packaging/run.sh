@@ -65,6 +65,7 @@ expected_contents="$(sort <<'LIST'
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/tessary.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/tessary.svg
 -rw-r--r-- root/root ./usr/share/man/man1/tessary.1.gz
+-rw-r--r-- root/root ./usr/share/metainfo/io.tsy.app.metainfo.xml
 -rwxr-xr-x root/root ./usr/bin/tessary
 LIST
 )"
