@@ -54,18 +54,18 @@ describe('a local page in the main window, its frames and its origin', () => {
 
   // Adds an iframe at `url` to the main page and answers its frame once loaded.
   async function addFrame(url) {
-    await main.page.evaluate(
+    const element = await main.page.evaluateHandle(
       (src) =>
         new Promise((resolve, reject) => {
           const frame = document.createElement('iframe');
           frame.src = src;
-          frame.onload = resolve;
+          frame.onload = () => resolve(frame);
           frame.onerror = reject;
           document.body.append(frame);
         }),
       url,
     );
-    return main.page.frames().find((f) => f !== main.page.mainFrame() && f.url() === url);
+    return element.asElement().contentFrame();
   }
 
   // A call from a frame: its answer, or the error text, or 'pending' when none comes in time.
@@ -104,8 +104,11 @@ describe('a local page in the main window, its frames and its origin', () => {
         }
       }
       assert.deepEqual(byRoute.channel.local, { ok: 'Tessary' });
-      assert.ok(byRoute.channel.foreign.error, `the foreign frame is refused: ${JSON.stringify(byRoute.channel.foreign)}`);
-      assert.deepEqual(byRoute.channel, byRoute.primary);
+      assert.deepEqual(byRoute.primary.local, { ok: 'Tessary' });
+      // The gate refuses the foreign frame's address on the channel; the primary route refuses it
+      // too (before the gate).
+      assert.deepEqual(byRoute.channel.foreign, { error: 'Command plugin:window|title not allowed by ACL' });
+      assert.ok(byRoute.primary.foreign.error, JSON.stringify(byRoute.primary.foreign));
     } finally {
       stranger.close();
     }
@@ -137,6 +140,9 @@ describe('a local page in the main window, its frames and its origin', () => {
         30000,
       );
     }
+    // Chromium's error page replaces the document.
+    await main.until(() => main.page.url().startsWith('chrome-error:'), 'the error page', 30000);
+    await main.page.waitForLoadState('load');
     await main.page.goto(LOCAL_URL);
     assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
   });
