@@ -2,7 +2,7 @@
 // local origin's host on other ports and schemes.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { HOST, LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
+import { LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
 import { serveStranger } from './hosted.mjs';
 
 describe('a local page in the main window, its frames and its origin', () => {
@@ -129,17 +129,17 @@ describe('a local page in the main window, its frames and its origin', () => {
     );
   });
 
-  test('a load that fails shows the error page and leaves the shell working', async () => {
+  test('a load that fails shows the error page and leaves the shell working', {
+    skip: onlyOn('windows', 'the load result checked here is the web view runtime\'s; the pipe host reports none'),
+  }, async () => {
     await main.page.goto(LOCAL_URL);
     // Nothing listens there.
     await main.page.evaluate(() => (location.href = 'http://127.0.0.1:65000/'));
-    if (HOST === 'windows') {
-      await main.until(
-        (v) => v.loadResults?.some((r) => !r.success && r.webErrorStatus === 12),
-        'the failed load reported as one',
-        30000,
-      );
-    }
+    await main.until(
+      (v) => v.loadResults?.some((r) => !r.success && r.webErrorStatus === 12),
+      'the failed load reported as one',
+      30000,
+    );
     // Chromium's error page replaces the document.
     await main.until(() => main.page.url().startsWith('chrome-error:'), 'the error page', 30000);
     await main.page.waitForLoadState('load');
