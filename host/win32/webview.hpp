@@ -7,11 +7,13 @@
 #include <string>
 
 #include "host/background_throttling.hpp"
+#include "host/browser_process_options.hpp"
 #include "host/win32/backend_impl.hpp"
 
 namespace tessary::host::win32 {
 
 class DropTarget;
+class FrameMessages;
 
 class Win32Webview final : public NativeWebview {
  public:
@@ -51,6 +53,8 @@ class Win32Webview final : public NativeWebview {
   void run_editing_command(const Json& name);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
+  void attach_frame_messages();
+  void join_browser_process(const BrowserProcessOptions& options);
   void take_steps(const std::vector<HiddenPageStep>& steps);
 
   Win32BackendImpl& backend_;
@@ -65,6 +69,9 @@ class Win32Webview final : public NativeWebview {
   ComPtr<wv2::ICoreWebView2Controller> controller_;
   ComPtr<wv2::ICoreWebView2> webview_;
   std::vector<HWND> drop_windows_;
+  std::unique_ptr<FrameMessages> frame_messages_;
+  // Counted in the shared browser process once the environment exists.
+  bool in_browser_process_ = false;
   // Bounds a page gave the web view; none while it fills its window.
   std::optional<PhysicalRect> bounds_;
   bool auto_resize_ = false;

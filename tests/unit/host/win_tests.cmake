@@ -3,6 +3,7 @@ tessary_unit_test(tessary_win_policy_tests
     ${CMAKE_CURRENT_LIST_DIR}/win_runtime_search_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_switch_line_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_background_throttling_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win_browser_process_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_window_policy_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_address_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_window_style_test.cpp
