@@ -112,6 +112,8 @@ export class ForwardedWebview {
     this.loadedWait = deferred();
     this.loaded = this.loadedWait.promise;
     this.loaded.catch(() => {});
+    // The load in progress, settled when it ends either way.
+    this.loading = Promise.resolve();
     this.navigationId = 0;
     this.nextScriptId = 1;
     this.ready = this.#setUp();
@@ -176,6 +178,9 @@ export class ForwardedWebview {
           }
         }
         this.#then(async () => {
+          // A document already on its way when the script arrives was created before the
+          // script's completion, and runs without it.
+          await this.loading;
           const scriptId = String(this.nextScriptId++);
           const disposable = await this.page.addInitScript({ content: message.script });
           (this.scriptHandles ??= new Map()).set(scriptId, disposable);
@@ -295,6 +300,7 @@ export class ForwardedWebview {
       () => {},
       () => {},
     );
+    this.loading = this.loaded;
   }
 
   async #eval(message) {
