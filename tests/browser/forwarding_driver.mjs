@@ -139,6 +139,8 @@ export class ForwardedWebview {
     this.loadedWait = deferred();
     this.loaded = this.loadedWait.promise;
     this.loaded.catch(() => {});
+    // The load in progress, settled when it ends either way.
+    this.loading = Promise.resolve();
     this.navigationId = 0;
     this.nextScriptId = 1;
     this.ready = this.#setUp();
@@ -215,6 +217,9 @@ export class ForwardedWebview {
           }
         }
         this.#then(async () => {
+          // A document already on its way when the script arrives was created before the
+          // script's completion, and runs without it.
+          await this.loading;
           const scriptId = String(this.nextScriptId++);
           const disposable = await this.page.addInitScript({ content: message.script });
           (this.scriptHandles ??= new Map()).set(scriptId, disposable);
@@ -342,6 +347,7 @@ export class ForwardedWebview {
       () => {},
       () => {},
     );
+    this.loading = this.loaded;
   }
 
   // Every iframe of the top document gets an id and is reported, as the runtime's FrameCreated,

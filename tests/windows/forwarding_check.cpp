@@ -1,11 +1,12 @@
 // Checks the forwarding runtime's own promises with a page in Chromium, found through the
 // program's loader: events and completions arrive on the thread that created the controller and
-// never inside a call into the runtime; a request answered at once, one answered through a
-// deferral and one left unanswered (it goes on to the network); a script registered for new
-// documents runs before the page's own; web messages both ways with the posting document's
-// address; ExecuteScript's JSON result; messages that keep their type, iframes with their own
-// message event, the results of finished loads, and one set of options per user data folder.
-// Prints "ok ..." / "FAIL ..." lines; status 0 when all hold.
+// never inside a call into the runtime, nor while another handler runs (also when that handler
+// pumps messages itself); a request answered at once, one answered through a deferral and one
+// left unanswered (it goes on to the network); a script registered for new documents runs before
+// the page's own, but only in documents created after its completion; web messages both ways
+// with the posting document's address; ExecuteScript's JSON result; messages that keep their
+// type, iframes with their own message event, the results of finished loads, and one set of
+// options per user data folder. Prints "ok ..." / "FAIL ..." lines; status 0 when all hold.
 #include <windows.h>
 // windows.h first.
 #include <shlwapi.h>
@@ -27,7 +28,9 @@ namespace {
 
 DWORD g_thread = 0;
 bool g_inside = false;  // a call into the runtime is running
+int g_handlers = 0;     // handlers on the stack
 int g_misplaced = 0;    // handlers run on another thread or inside a call
+int g_reentered = 0;    // handlers run while another one was on the stack
 int g_failed = 0;
 
 void report(bool ok, const std::string& what) {
@@ -36,10 +39,17 @@ void report(bool ok, const std::string& what) {
   if (!ok) ++g_failed;
 }
 
-// Every handler starts here.
-void entered() {
-  if (g_inside || GetCurrentThreadId() != g_thread) ++g_misplaced;
-}
+// Every handler starts here and holds the result until it returns.
+struct Entered {
+  Entered() {
+    if (g_inside || GetCurrentThreadId() != g_thread) ++g_misplaced;
+    if (g_handlers > 0) ++g_reentered;
+    ++g_handlers;
+  }
+  ~Entered() { --g_handlers; }
+  Entered(const Entered&) = delete;
+  Entered& operator=(const Entered&) = delete;
+};
 
 // Every call into the runtime goes through here.
 HRESULT call(const std::function<HRESULT()>& f) {
@@ -81,6 +91,10 @@ constexpr char kPage[] = R"(<!doctype html><meta charset="utf-8"><title>check</t
     fetch('/net').then(() => 'answered', () => 'network error'),
   ]).then(([now, later, net]) => chrome.webview.postMessage(JSON.stringify({ early, now, later, net })));
 </script>)";
+
+// Loaded before the script registration completes: it runs without the script.
+constexpr char kFirstPage[] = R"(<!doctype html><meta charset="utf-8"><title>first</title>
+<script>chrome.webview.postMessage('first:' + typeof window.__early);</script>)";
 
 void respond(ICoreWebView2Environment* environment,
              ICoreWebView2WebResourceRequestedEventArgs* args, const std::string& body,
@@ -388,7 +402,7 @@ int main() {
   ComPtr<ICoreWebView2Environment> environment;
   HRESULT outcome = E_PENDING;
   auto environment_done = EnvironmentCompleted::make([&](HRESULT r, ICoreWebView2Environment* e) {
-    entered();
+    const Entered entered;
     outcome = r;
     if (e) {
       e->AddRef();
@@ -404,7 +418,7 @@ int main() {
   ComPtr<ICoreWebView2Controller> controller;
   outcome = E_PENDING;
   auto controller_done = ControllerCompleted::make([&](HRESULT r, ICoreWebView2Controller* c) {
-    entered();
+    const Entered entered;
     outcome = r;
     if (c) {
       c->AddRef();
@@ -420,17 +434,19 @@ int main() {
   ComPtr<ICoreWebView2> webview;
   call([&] { return controller->get_CoreWebView2(webview.put()); });
 
-  std::string first_message, first_source, echo;
+  std::string first_message, first_source, echo, without_script;
   EventRegistrationToken token{};
   auto on_request = WebResourceRequested::make(
       [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-        entered();
+        const Entered entered;
         ComPtr<ICoreWebView2WebResourceRequest> request;
         call([&] { return args->get_Request(request.put()); });
         CoTaskString uri;
         call([&] { return request->get_Uri(uri.put()); });
         const std::string url = narrow(uri.get());
-        if (url == "http://check.localhost/page") {
+        if (url == "http://check.localhost/first") {
+          respond(environment.get(), args, kFirstPage, L"text/html");
+        } else if (url == "http://check.localhost/page") {
           respond(environment.get(), args, kPage, L"text/html");
         } else if (url == "http://check.localhost/now") {
           respond(environment.get(), args, "now", L"text/plain");
@@ -455,13 +471,15 @@ int main() {
   call([&] { return webview->add_WebResourceRequested(on_request.get(), &token); });
   auto on_message =
       WebMessageReceived::make([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-        entered();
+        const Entered entered;
         CoTaskString text, source;
         call([&] { return args->TryGetWebMessageAsString(text.put()); });
         call([&] { return args->get_Source(source.put()); });
         const std::string message = narrow(text.get());
         if (message.rfind("echo:", 0) == 0) {
           echo = message;
+        } else if (message.rfind("first:", 0) == 0) {
+          without_script = message;
         } else if (first_message.empty()) {
           first_message = message;
           first_source = narrow(source.get());
@@ -475,7 +493,7 @@ int main() {
   });
   std::string script_id;
   auto script_added = ScriptAdded::make([&](HRESULT, LPCWSTR id) {
-    entered();
+    const Entered entered;
     script_id = narrow(id);
     return S_OK;
   });
@@ -484,10 +502,17 @@ int main() {
                                                         script_added.get());
   });
   call([&] { return controller->put_Bounds(RECT{0, 0, 800, 600}); });
+  // Navigating without waiting for the registration: that document is made before it is ready.
+  call([&] { return webview->Navigate(L"http://check.localhost/first"); });
+  report(script_id.empty(), "the script registration does not complete inside the call");
+  pump_until([&] { return !without_script.empty() && !script_id.empty(); }, 90);
+  report(!script_id.empty(), "the script registration completes with an id");
+  report(without_script == "first:undefined",
+         "a document navigated to before the registration completed runs without the script (" +
+             without_script + ")");
   call([&] { return webview->Navigate(L"http://check.localhost/page"); });
 
   pump_until([&] { return !first_message.empty(); }, 90);
-  report(!script_id.empty(), "the script registration completes with an id");
   report(first_source == "http://check.localhost/page",
          "a web message carries the posting document's address (" + first_source + ")");
   report(first_message == R"({"early":"string","now":"now","later":"later","net":"network error"})",
@@ -502,7 +527,7 @@ int main() {
 
   std::string result;
   auto executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
-    entered();
+    const Entered entered;
     result = narrow(json);
     return S_OK;
   });
@@ -511,6 +536,37 @@ int main() {
   pump_until([&] { return !result.empty(); }, 30);
   report(result == R"({"answer":42})",
          "ExecuteScript completes with the JSON result (" + result + ")");
+
+  // A handler that pumps messages itself (a modal dialog, a nested loop): what the runtime has
+  // to deliver in the meantime (the completion of a call made inside it, the page's answer to a
+  // message posted from it) waits until the handler returns.
+  std::string inner;
+  echo.clear();
+  bool inner_inside = false;
+  bool outer_done = false;
+  auto inner_executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
+    const Entered entered;
+    inner = narrow(json);
+    return S_OK;
+  });
+  auto outer_executed = ScriptExecuted::make([&](HRESULT, LPCWSTR) {
+    const Entered entered;
+    call([&] { return webview->ExecuteScript(L"'inner'", inner_executed.get()); });
+    call([&] { return webview->PostWebMessageAsJson(L"\"nested\""); });
+    // Long enough for both to have come back many times over; nothing may arrive.
+    pump_until([&] { return !inner.empty() || !echo.empty(); }, 3);
+    inner_inside = !inner.empty() || !echo.empty();
+    outer_done = true;
+    return S_OK;
+  });
+  call([&] { return webview->ExecuteScript(L"'outer'", outer_executed.get()); });
+  pump_until([&] { return outer_done && !inner.empty() && !echo.empty(); }, 30);
+  report(outer_done && !inner_inside,
+         "while a handler pumps messages, no completion or event of the runtime runs inside it");
+  report(inner == "\"inner\"" && echo == "echo:\"nested\"",
+         "they run after the handler returns (" + inner + ", " + echo + ")");
+  report(g_reentered == 0,
+         "no handler ran while another was on the stack (" + std::to_string(g_reentered) + " did)");
 
   check_frames_and_message_types(environment.get(), webview.get());
   check_load_results(environment.get(), webview.get());

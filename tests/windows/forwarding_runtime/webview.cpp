@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "host/win32/webview2_suspend.hpp"
 #include "tests/windows/forwarding_runtime/base64.hpp"
@@ -327,21 +328,46 @@ HRESULT Webview::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
   if (!script) return E_INVALIDARG;
   if (closed_) return kClosed;
-  const long long id = next_id();
-  if (handler) {
-    handler->AddRef();
-    await_answer(id, setup_.queue, [handler](const Json& answer) {
-      if (answer.contains("result") && answer["result"].is_string()) {
-        handler->Invoke(S_OK, widen(answer["result"].get<std::string>()).c_str());
-      } else {
-        handler->Invoke(E_FAIL, nullptr);
-      }
-      handler->Release();
-    });
+  // The runtime applies the script asynchronously: only documents created after its completion
+  // are sure to run it. The page learns of it late, so a document the host navigates to without
+  // waiting for the completion runs without it. Scripts reach the page in the order added.
+  if (unsent_scripts_.empty()) {
+    AddRef();
+    if (!post_task_after(setup_.queue, kScriptDelayMs, [this] {
+          send_scripts();
+          Release();
+        })) {
+      Release();
+      return HRESULT_FROM_WIN32(GetLastError());
+    }
   }
-  if (!send({{"type", "script"}, {"id", id}, {"webview", setup_.id}, {"script", narrow(script)}}))
-    return handler ? S_OK : kClosed;  // the pending answer reports the failure
+  if (handler) handler->AddRef();
+  unsent_scripts_.push_back({narrow(script), handler});
   return S_OK;
+}
+void Webview::send_scripts() {
+  for (auto& [text, handler] : std::exchange(unsent_scripts_, {})) {
+    if (closed_) {
+      if (handler) {
+        handler->Invoke(kClosed, nullptr);
+        handler->Release();
+      }
+      continue;
+    }
+    const long long id = next_id();
+    if (handler) {
+      // A dropped connection fails the pending answer.
+      await_answer(id, setup_.queue, [handler](const Json& answer) {
+        if (answer.contains("result") && answer["result"].is_string()) {
+          handler->Invoke(S_OK, widen(answer["result"].get<std::string>()).c_str());
+        } else {
+          handler->Invoke(E_FAIL, nullptr);
+        }
+        handler->Release();
+      });
+    }
+    send({{"type", "script"}, {"id", id}, {"webview", setup_.id}, {"script", text}});
+  }
 }
 HRESULT Webview::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
   if (!id) return E_INVALIDARG;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
@@ -197,10 +198,13 @@ class Webview final
   static Json id_of(ICoreWebView2* webview);
 
   static constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  // How long a script registered for new documents takes to reach the page.
+  static constexpr UINT kScriptDelayMs = 300;
 
  private:
   HRESULT send_page(Json message);
   void on_web_message(const Json& message);
+  void send_scripts();
 
   PageSetup setup_;
   Settings* settings_;
@@ -211,6 +215,11 @@ class Webview final
   bool fullscreen_ = false;
   bool visible_ = true;
   bool suspended_ = false;
+  struct UnsentScript {
+    std::string text;
+    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler;  // held
+  };
+  std::vector<UnsentScript> unsent_scripts_;
 
   EventList<ICoreWebView2NavigationStartingEventHandler> navigation_;
   EventList<ICoreWebView2WebMessageReceivedEventHandler> message_;
