@@ -27,6 +27,13 @@ struct Result {
     r.raw = std::move(data);
     return r;
   }
+  // The handler kept a copy of the call's reply and answers through it later.
+  static Result later() {
+    Result r;
+    r.answered_later = true;
+    return r;
+  }
+  bool answered_later = false;
 };
 
 // Everything a handler sees of its call.

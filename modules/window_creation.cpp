@@ -1,5 +1,7 @@
 #include "modules/window_creation.hpp"
 
+#include <exception>
+
 #include "context/window_definition.hpp"
 #include "shell/shell.hpp"
 
@@ -20,8 +22,21 @@ Result create_window_from_options(const Call& call) {
   }
   // The definition says whether the window is created at start; a page asking for one wants it now.
   definition.create = true;
-  call.shell().create_window(definition);
-  return nullptr;
+  // The web view is ready later: the call is answered then, from the loop, or with the
+  // creation's error.
+  call.shell().create_window_later(definition, [reply = call.inv.reply](std::exception_ptr error) {
+    if (!error) return reply.ok(nullptr);
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      reply.send({CallReply::Kind::Error,
+                  Json(e.what()).dump(-1, ' ', false, Json::error_handler_t::replace),
+                  {}});
+    } catch (...) {
+      reply.error("creating the window failed");
+    }
+  });
+  return Result::later();
 }
 
 }  // namespace tessary::modules

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,15 @@ class WebviewRequests {
   virtual HttpResponse local_request(const std::string& url) = 0;
   // A text posted on the page's message channel, with the posting document's address.
   virtual void web_message(const std::string& page_url, const std::string& text) = 0;
+  // The same from an iframe that has a message channel of its own: the answer goes back to that
+  // frame through `eval_in_frame` (safe from any thread). A host whose iframes post on the top
+  // document's channel never calls it.
+  virtual void frame_message(const std::string& page_url, const std::string& text,
+                             std::function<void(std::string)> eval_in_frame) {
+    (void)page_url;
+    (void)text;
+    (void)eval_in_frame;
+  }
   // The page asked to close itself (window.close()).
   virtual void close_requested() = 0;
   // A top-level navigation to `url` is about to start. False cancels it.
@@ -157,6 +167,22 @@ class Backend {
   virtual std::unique_ptr<NativeWebview> create_webview(NativeWindow& window,
                                                         const WebviewSpec& spec,
                                                         WebviewRequests& requests) = 0;
+  // The same without waiting for the engine on the caller's stack, for callers that may run
+  // inside an engine's event (a page's call): `done` runs once on the main thread, with the web
+  // view or with the creation's error (std::runtime_error). A backend whose engine builds a web
+  // view at once keeps this default, which creates it and calls `done` before returning.
+  using WebviewCreated = std::function<void(std::unique_ptr<NativeWebview>, std::exception_ptr)>;
+  virtual void create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+                                    WebviewRequests& requests, WebviewCreated done) {
+    std::unique_ptr<NativeWebview> view;
+    try {
+      view = create_webview(window, spec, requests);
+    } catch (...) {
+      done(nullptr, std::current_exception());
+      return;
+    }
+    done(std::move(view), nullptr);
+  }
   virtual std::vector<Monitor> monitors() const = 0;
   virtual std::optional<Monitor> primary_monitor() const = 0;
   virtual PhysicalPosition cursor_position() const = 0;

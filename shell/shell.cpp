@@ -155,6 +155,10 @@ class Shell::WebviewSlot final : public WebviewRequests {
   void web_message(const std::string& page_url, const std::string& text) override {
     bridge::handle_fallback_message(shell_, label_, page_url, text);
   }
+  void frame_message(const std::string& page_url, const std::string& text,
+                     std::function<void(std::string)> eval_in_frame) override {
+    bridge::handle_fallback_message(shell_, label_, page_url, text, std::move(eval_in_frame));
+  }
   bool navigation_starting(const std::string& url) override {
     return shell_.navigation_allowed(window_label_, label_, url);
   }
@@ -261,7 +265,7 @@ std::string Shell::local_origin_for(const WindowDefinition& definition) const {
   return definition.use_https_scheme ? forms_.local_origin_https : forms_.local_origin;
 }
 
-void Shell::create_window(const WindowDefinition& definition) {
+Shell::PendingWebview Shell::open_window(const WindowDefinition& definition) {
   {
     std::lock_guard lock(mu_);
     if (windows_.count(definition.label) || webviews_.count(definition.label)) {
@@ -280,27 +284,64 @@ void Shell::create_window(const WindowDefinition& definition) {
 
   const std::string local_origin = local_origin_for(definition);
   const std::string allow_origin = local_allow_origin(definition.url, local_origin);
-  auto view = std::make_unique<WebviewSlot>(*this, definition.label, definition.label, local_origin,
-                                            allow_origin);
-  WebviewSpec spec;
-  spec.label = definition.label;
-  spec.window_label = definition.label;
-  spec.definition = &window.definition();
-  spec.scripts = bridge::build_bridge_scripts(*this, definition.label, definition.label,
-                                              definition.use_https_scheme);
-  spec.start_url = start_url_for(definition);
+  PendingWebview pending;
+  pending.label = definition.label;
+  pending.window = &window;
+  pending.view = std::make_unique<WebviewSlot>(*this, definition.label, definition.label,
+                                               local_origin, allow_origin);
+  pending.spec.label = definition.label;
+  pending.spec.window_label = definition.label;
+  pending.spec.definition = &window.definition();
+  pending.spec.scripts = bridge::build_bridge_scripts(*this, definition.label, definition.label,
+                                                      definition.use_https_scheme);
+  pending.spec.start_url = start_url_for(definition);
+  return pending;
+}
+
+void Shell::adopt_webview(PendingWebview pending, std::unique_ptr<NativeWebview> native) {
+  pending.view->attach(std::move(native));
+  {
+    std::lock_guard lock(mu_);
+    webviews_.emplace(pending.label, std::move(pending.view));
+  }
+  events_->emit("shell://webview-created", {{"label", pending.label}});
+}
+
+void Shell::create_window(const WindowDefinition& definition) {
+  PendingWebview pending = open_window(definition);
+  std::unique_ptr<NativeWebview> native;
   try {
-    view->attach(backend_.create_webview(*window.native(), spec, *view));
+    native = backend_.create_webview(*pending.window->native(), pending.spec, *pending.view);
   } catch (...) {
     // The window that was to hold the web view goes with the failed creation.
     destroy_window(definition.label);
     throw;
   }
-  {
-    std::lock_guard lock(mu_);
-    webviews_.emplace(definition.label, std::move(view));
-  }
-  events_->emit("shell://webview-created", {{"label", definition.label}});
+  adopt_webview(std::move(pending), std::move(native));
+}
+
+void Shell::create_window_later(const WindowDefinition& definition,
+                                std::function<void(std::exception_ptr)> done) {
+  auto pending = std::make_shared<PendingWebview>(open_window(definition));
+  backend_.create_webview_later(
+      *pending->window->native(), pending->spec, *pending->view,
+      [this, pending, done = std::move(done)](std::unique_ptr<NativeWebview> native,
+                                              std::exception_ptr error) {
+        const bool window_left = find_window_slot(pending->label) == pending->window;
+        if (!error && !window_left) {
+          error = std::make_exception_ptr(std::runtime_error(
+              "the window " + pending->label + " was closed before its web view was ready"));
+        }
+        if (error) {
+          native.reset();
+          // The window that was to hold the web view goes with the failed creation.
+          if (window_left) destroy_window(pending->label);
+          done(error);
+          return;
+        }
+        adopt_webview(std::move(*pending), std::move(native));
+        done(nullptr);
+      });
 }
 
 Shell::WindowSlot* Shell::find_window_slot(std::string_view label) {

@@ -2,6 +2,7 @@
 // modules and the shared bridge state, and dispatches every call.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,11 @@ class Shell {
 
   // Windows and web views. Call on the main thread.
   void create_window(const WindowDefinition& definition);
+  // Creates the window at once and its web view without waiting on this stack (a page's call
+  // runs inside the engine's event): `done` runs once on the main thread when the web view is
+  // ready, or with the error, the window then gone. Throws what creating the window throws.
+  void create_window_later(const WindowDefinition& definition,
+                           std::function<void(std::exception_ptr)> done);
   NativeWindow* window(std::string_view label);
   NativeWebview* webview(std::string_view label);
   const WindowDefinition* window_definition(std::string_view label) const;
@@ -101,6 +107,15 @@ class Shell {
  private:
   class WindowSlot;
   class WebviewSlot;
+  // A window made, its web view not yet.
+  struct PendingWebview {
+    std::string label;
+    WindowSlot* window = nullptr;
+    std::unique_ptr<WebviewSlot> view;
+    WebviewSpec spec;
+  };
+  PendingWebview open_window(const WindowDefinition& definition);
+  void adopt_webview(PendingWebview pending, std::unique_ptr<NativeWebview> native);
   WindowSlot* find_window_slot(std::string_view label);
   void window_destroyed(std::string_view window_label);
   std::string local_origin_for(const WindowDefinition& definition) const;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/missing_runtime.hpp"
+#include "host/switch_line.hpp"
 #include "host/win32/backend_impl.hpp"
 #include "host/win32/loader.hpp"
 #include "host/win32/text.hpp"
@@ -175,28 +176,81 @@ int Win32BackendImpl::run(std::function<void()> ready) {
 
 std::unique_ptr<NativeWindow> Win32BackendImpl::create_window(const WindowDefinition& definition,
                                                               WindowObserver& observer) {
+  // A web view that could not join the running browser process would fail only after its
+  // window was made: refuse before anything is built. A proxy that is not a URL is reported by
+  // the web view's creation.
+  std::optional<BrowserProcessOptions> options;
+  try {
+    options = browser_process_options(definition);
+  } catch (const InvalidProxyUrl&) {
+  }
+  if (options) {
+    if (std::string refusal = browser_process_.refusal(definition.label, *options);
+        !refusal.empty()) {
+      throw std::runtime_error(refusal);
+    }
+  }
   return std::make_unique<Win32Window>(*this, definition, observer);
 }
 
 std::unique_ptr<NativeWebview> Win32BackendImpl::create_webview(NativeWindow& window,
                                                                 const WebviewSpec& spec,
                                                                 WebviewRequests& requests) {
-  // Before anything else: without a runtime the user is told, and nothing else is built.
-  if (!runtime_available_.value_or(false)) {
-    show_missing_runtime_dialog();
-    throw std::runtime_error(std::string(kRuntimeErrorPrefix) + std::string(kRuntimeMissingError));
+  struct Outcome {
+    bool finished = false;
+    std::unique_ptr<NativeWebview> view;
+    std::exception_ptr error;
+  };
+  // The completion may still come after a quit message ended the wait, so what it writes lives
+  // in shared state, not on this stack.
+  auto outcome = std::make_shared<Outcome>();
+  create_webview_later(window, spec, requests,
+                       [outcome](std::unique_ptr<NativeWebview> view, std::exception_ptr error) {
+                         outcome->finished = true;
+                         outcome->view = std::move(view);
+                         outcome->error = error;
+                       });
+  if (!pump_until([&] { return outcome->finished; })) throw webview_creation_error(E_ABORT);
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  return std::move(outcome->view);
+}
+
+void Win32BackendImpl::create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+                                            WebviewRequests& requests, WebviewCreated done) {
+  std::unique_ptr<Win32Webview> view;
+  try {
+    // Before anything else: without a runtime the user is told, and nothing else is built.
+    if (!runtime_available_.value_or(false)) {
+      show_missing_runtime_dialog();
+      throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                               std::string(kRuntimeMissingError));
+    }
+    auto* native = dynamic_cast<Win32Window*>(&window);
+    if (!native || !native->hwnd()) {
+      throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                               std::string(kCreateWebviewErrorPrefix) +
+                               "not a window of this backend");
+    }
+    if (!spec.definition) {
+      throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                               std::string(kCreateWebviewErrorPrefix) + "no window definition");
+    }
+    view = std::make_unique<Win32Webview>(*this, *native, spec, requests);
+  } catch (...) {
+    done(nullptr, std::current_exception());
+    return;
   }
-  auto* native = dynamic_cast<Win32Window*>(&window);
-  if (!native || !native->hwnd()) {
-    throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
-                             std::string(kCreateWebviewErrorPrefix) +
-                             "not a window of this backend");
-  }
-  if (!spec.definition) {
-    throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
-                             std::string(kCreateWebviewErrorPrefix) + "no window definition");
-  }
-  return std::make_unique<Win32Webview>(*this, *native, spec, requests);
+  // The web view in the making belongs to its own completion until it is handed over.
+  Win32Webview& building = *view;
+  auto owned = std::make_shared<std::unique_ptr<Win32Webview>>(std::move(view));
+  building.start([owned, done = std::move(done)](std::exception_ptr error) {
+    if (error) {
+      owned->reset();
+      done(nullptr, error);
+    } else {
+      done(std::move(*owned), nullptr);
+    }
+  });
 }
 
 std::vector<Monitor> Win32BackendImpl::monitors() const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "host/browser_process_options.hpp"
 #include "host/dpi.hpp"
 #include "host/win32/com_ptr.hpp"
 #include "host/win32/menu.hpp"
@@ -137,8 +138,11 @@ class Win32BackendImpl final : public Backend {
   void exit(int status) override;
   std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
                                               WindowObserver& observer) override;
+  // Waits for the runtime in a nested loop: only for the start, never inside a runtime handler.
   std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSpec& spec,
                                                 WebviewRequests& requests) override;
+  void create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+                            WebviewRequests& requests, WebviewCreated done) override;
   std::vector<Monitor> monitors() const override;
   std::optional<Monitor> primary_monitor() const override;
   PhysicalPosition cursor_position() const override;
@@ -154,6 +158,9 @@ class Win32BackendImpl final : public Backend {
   void window_gone(HWND window);
   HWND window_by_label(const std::string& label) const;
 
+  // The browser process every web view of this program shares (one profile folder).
+  SharedBrowserProcess& browser_process() { return browser_process_; }
+
  private:
   static LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void run_tasks();
@@ -168,6 +175,7 @@ class Win32BackendImpl final : public Backend {
   // The status given to exit(); a quit message from anyone else ends the loop with 0.
   std::optional<int> exit_status_;
   bool quit_received_ = false;
+  SharedBrowserProcess browser_process_;
 };
 
 }  // namespace tessary::host::win32

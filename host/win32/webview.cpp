@@ -17,6 +17,7 @@
 #include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
 #include "host/win32/text.hpp"
+#include "host/win32/web_messages.hpp"
 #include "host/win32/webview2_keys.hpp"
 #include "host/win32/webview2_profile2.hpp"
 #include "host/win32/webview2_suspend.hpp"
@@ -51,14 +52,20 @@ DWORD create_folder_with_parents(const std::wstring& folder) {
   return error;
 }
 
-[[noreturn]] void fail_webview(HRESULT result) {
-  throw std::runtime_error(
-      std::string(kRuntimeErrorPrefix) + std::string(kCreateWebviewErrorPrefix) +
-      std::string(kWebView2ErrorPrefix) + system_message(static_cast<unsigned long>(result)));
+void check(HRESULT result) {
+  if (FAILED(result)) throw webview_creation_error(result);
 }
 
-void check(HRESULT result) {
-  if (FAILED(result)) fail_webview(result);
+// The runtime refuses an environment whose options differ from those of the browser process
+// already running on the profile folder (another copy of the program, or a web view this one
+// has not counted).
+void check_environment_outcome(HRESULT result) {
+  if (result == HRESULT_FROM_WIN32(ERROR_INVALID_STATE)) {
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                             std::string(kCreateWebviewErrorPrefix) +
+                             "the profile folder's browser process runs with other options");
+  }
+  check(result);
 }
 
 std::wstring local_app_data() {
@@ -138,6 +145,12 @@ Bytes read_stream(IStream* stream) {
 }
 
 }  // namespace
+
+std::runtime_error webview_creation_error(HRESULT result) {
+  return std::runtime_error(
+      std::string(kRuntimeErrorPrefix) + std::string(kCreateWebviewErrorPrefix) +
+      std::string(kWebView2ErrorPrefix) + system_message(static_cast<unsigned long>(result)));
+}
 
 // Files dropped on the window: the shell, not the browser, receives them.
 // COM objects die through Release; the interfaces have no destructors by design.
@@ -248,45 +261,53 @@ Win32Webview::Win32Webview(Win32BackendImpl& backend, Win32Window& window, const
       hidden_page_(definition_.background_throttling, true,
                    IsIconic(window.hwnd()) || !IsWindowVisible(window.hwnd())) {
   create_host_window();
-  try {
-    create_environment_and_controller();
-    set_color_scheme(window.theme());
-    if (definition_.background_color || definition_.transparent) {
-      if (auto controller2 = controller_.as<ICoreWebView2Controller2>()) {
-        COREWEBVIEW2_COLOR color{255, 255, 255, 255};
-        if (definition_.background_color) {
-          const Color& c = *definition_.background_color;
-          color = {static_cast<BYTE>(c.a == 0 ? 0 : 255), c.r, c.g, c.b};
-        }
-        if (definition_.transparent) color.A = 0;
-        controller2->put_DefaultBackgroundColor(color);
-      }
-    }
-    apply_settings();
-    attach_handlers();
-    add_scripts();
-    if (start_url_ != "about:blank") check(webview_->Navigate(widen(start_url_).c_str()));
-    window.attach_webview(this);
-    check(controller_->put_IsVisible(hidden_page_.visible() ? TRUE : FALSE));
-    if (definition_.focus) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-    if (definition_.drag_drop_enabled) register_drop_targets();
-    fit_to_parent();
-    attach_window_handlers();
-  } catch (...) {
-    close();
-    throw;
-  }
+  // From now on the window tells this object when it goes, also while the runtime builds it.
+  window.attach_webview(this);
 }
 
 Win32Webview::~Win32Webview() {
   close();
 }
 
+void Win32Webview::join_browser_process(const BrowserProcessOptions& options) {
+  backend_.browser_process().join(options);
+  in_browser_process_ = true;
+}
+
+void Win32Webview::start(std::function<void(std::exception_ptr)> done) {
+  created_ = std::move(done);
+  creation_step([this] { open_environment(); });
+}
+
+void Win32Webview::creation_step(std::function<void()> step) {
+  // Every step runs from the loop, never inside the runtime's handler that led to it: the
+  // runtime raises nothing while one of its handlers runs.
+  backend_.post([this, alive = std::weak_ptr<bool>(alive_), step = std::move(step)] {
+    const auto live = alive.lock();
+    if (!live || !*live || !created_) return;
+    try {
+      step();
+    } catch (...) {
+      creation_finished(std::current_exception());
+    }
+  });
+}
+
+void Win32Webview::creation_finished(std::exception_ptr error) {
+  if (!created_) return;
+  auto done = std::exchange(created_, nullptr);
+  // A failed creation leaves nothing of the web view behind; its window is the caller's.
+  if (error) close();
+  backend_.post([done = std::move(done), error] { done(error); });
+}
+
 void Win32Webview::close() {
   *alive_ = false;
+  if (std::exchange(in_browser_process_, false)) backend_.browser_process().leave();
   if (window_) window_->detach_webview(this);
   for (HWND child : drop_windows_) RevokeDragDrop(child);
   drop_windows_.clear();
+  frame_messages_.reset();
   if (controller_) controller_->Close();
   controller_.reset();
   webview_.reset();
@@ -302,6 +323,9 @@ void Win32Webview::parent_destroyed() {
   host_ = nullptr;
   close();
   window_ = nullptr;
+  creation_finished(std::make_exception_ptr(
+      std::runtime_error(std::string(kRuntimeErrorPrefix) + std::string(kCreateWebviewErrorPrefix) +
+                         "the window was closed before its web view was ready")));
 }
 
 void Win32Webview::create_host_window() {
@@ -330,7 +354,7 @@ void Win32Webview::create_host_window() {
   SetWindowPos(host_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void Win32Webview::create_environment_and_controller() {
+void Win32Webview::open_environment() {
   // Profile folder, created with its parents; the runtime keeps its own layout inside. The
   // definition's dataDirectory does not move it (see profile_folder).
   const std::string folder = profile_folder(narrow(local_app_data()), backend_.info().identifier);
@@ -339,49 +363,58 @@ void Win32Webview::create_environment_and_controller() {
                              std::system_category().message(static_cast<int>(error)));
   }
 
-  EnvironmentOptionValues values;
+  BrowserProcessOptions process_options;
   try {
-    values.additional_browser_arguments = widen(with_throttling_switches(
-        browser_switch_line(definition_.additional_browser_args, definition_.proxy_url),
-        definition_.background_throttling));
+    process_options = browser_process_options(definition_);
   } catch (const InvalidProxyUrl& invalid) {
     throw std::runtime_error(std::string(kRuntimeErrorPrefix) + invalid.what());
   }
+  EnvironmentOptionValues values;
+  values.additional_browser_arguments = widen(process_options.arguments);
   values.language = user_language();
-  values.browser_extensions = definition_.browser_extensions_enabled;
-  values.fluent_overlay_scroll_bars = definition_.scroll_bar_style == ScrollBarStyle::FluentOverlay;
+  values.browser_extensions = process_options.extensions;
+  values.fluent_overlay_scroll_bars = process_options.fluent_overlay_scroll_bars;
   auto options = make_environment_options(std::move(values));
+  // Counted from the request on, so that a window asked for while this one is still being built
+  // is measured against these options too; close() leaves again.
+  join_browser_process(process_options);
 
-  // Completions may still arrive after a failed wait (a quit message ended it), so what they
-  // write lives in shared state, not on this stack.
-  struct Pending {
-    HRESULT outcome = E_PENDING;
-    ComPtr<ICoreWebView2Environment> environment;
-    ComPtr<ICoreWebView2Controller> controller;
-  };
-  auto pending = std::make_shared<Pending>();
   auto environment_done = EnvironmentCompleted::make(
-      [pending](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-        pending->outcome = SUCCEEDED(result) && !environment ? E_POINTER : result;
-        if (SUCCEEDED(pending->outcome)) {
+      [this, alive = std::weak_ptr<bool>(alive_)](
+          HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+        if (alive.expired()) return S_OK;
+        ComPtr<ICoreWebView2Environment> held;
+        if (environment) {
           environment->AddRef();
-          pending->environment = ComPtr<ICoreWebView2Environment>::adopt(environment);
+          held = ComPtr<ICoreWebView2Environment>::adopt(environment);
         }
+        creation_step([this, result, held] {
+          check_environment_outcome(SUCCEEDED(result) && !held ? E_POINTER : result);
+          environment_ = held;
+          open_controller();
+        });
         return S_OK;
       });
   check(create_environment(widen(folder), options.get(), environment_done));
-  if (!backend_.pump_until([&] { return pending->outcome != E_PENDING; })) check(E_ABORT);
-  check(pending->outcome);
-  environment_ = pending->environment;
+}
 
-  pending->outcome = E_PENDING;
+void Win32Webview::open_controller() {
   auto controller_done = ControllerCompleted::make(
-      [pending](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-        pending->outcome = SUCCEEDED(result) && !controller ? E_POINTER : result;
-        if (SUCCEEDED(pending->outcome)) {
+      [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result,
+                                                  ICoreWebView2Controller* controller) -> HRESULT {
+        if (alive.expired()) return S_OK;
+        ComPtr<ICoreWebView2Controller> held;
+        if (controller) {
           controller->AddRef();
-          pending->controller = ComPtr<ICoreWebView2Controller>::adopt(controller);
+          held = ComPtr<ICoreWebView2Controller>::adopt(controller);
         }
+        creation_step([this, result, held] {
+          check(SUCCEEDED(result) && !held ? E_POINTER : result);
+          controller_ = held;
+          check(controller_->get_CoreWebView2(webview_.put()));
+          if (!webview_) check(E_POINTER);
+          set_up_webview();
+        });
         return S_OK;
       });
   if (auto environment10 = environment_.as<ICoreWebView2Environment10>()) {
@@ -401,11 +434,37 @@ void Win32Webview::create_environment_and_controller() {
   } else {
     check(environment_->CreateCoreWebView2Controller(host_, controller_done.get()));
   }
-  if (!backend_.pump_until([&] { return pending->outcome != E_PENDING; })) check(E_ABORT);
-  check(pending->outcome);
-  controller_ = pending->controller;
-  check(controller_->get_CoreWebView2(webview_.put()));
-  if (!webview_) check(E_POINTER);
+}
+
+void Win32Webview::set_up_webview() {
+  if (!window_) return;
+  set_color_scheme(window_->theme());
+  if (definition_.background_color || definition_.transparent) {
+    if (auto controller2 = controller_.as<ICoreWebView2Controller2>()) {
+      COREWEBVIEW2_COLOR color{255, 255, 255, 255};
+      if (definition_.background_color) {
+        const Color& c = *definition_.background_color;
+        color = {static_cast<BYTE>(c.a == 0 ? 0 : 255), c.r, c.g, c.b};
+      }
+      if (definition_.transparent) color.A = 0;
+      controller2->put_DefaultBackgroundColor(color);
+    }
+  }
+  apply_settings();
+  attach_handlers();
+  // The first document needs the bridge: navigation waits for every script's completion.
+  add_scripts();
+}
+
+void Win32Webview::show_page() {
+  if (!window_) return;
+  if (start_url_ != "about:blank") check(webview_->Navigate(widen(start_url_).c_str()));
+  check(controller_->put_IsVisible(hidden_page_.visible() ? TRUE : FALSE));
+  if (definition_.focus) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  if (definition_.drag_drop_enabled) register_drop_targets();
+  fit_to_parent();
+  attach_window_handlers();
+  creation_finished(nullptr);
 }
 
 void Win32Webview::apply_settings() {
@@ -491,6 +550,7 @@ void Win32Webview::attach_handlers() {
         return S_OK;
       }).get(),
       &token));
+  attach_frame_messages();
 
   // The local origin's host on every port and under both schemes, so that no server on a
   // loopback port can stand behind it. A filter's "*" matches any run of characters, look-alike
@@ -567,10 +627,21 @@ void Win32Webview::add_scripts() {
   // window.ipc first: the list's scripts fall back to it when the ipc scheme is blocked. The
   // runtime's hook has no main-frame-only switch, so every script runs in every document it
   // covers, frames included; the flag stays with the list.
-  check(webview_->AddScriptToExecuteOnDocumentCreated(
-      widen(std::string(bridge::js::web_message_windows)).c_str(), nullptr));
-  for (const auto& script : scripts_) {
-    check(webview_->AddScriptToExecuteOnDocumentCreated(widen(script.text).c_str(), nullptr));
+  std::vector<std::wstring> texts{widen(std::string(bridge::js::web_message_windows))};
+  for (const auto& script : scripts_) texts.push_back(widen(script.text));
+  // A script is only sure to run in documents created after its completion.
+  scripts_pending_ = texts.size();
+  auto added = ScriptAdded::make(
+      [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result, LPCWSTR) -> HRESULT {
+        if (alive.expired()) return S_OK;
+        creation_step([this, result] {
+          check(result);
+          if (scripts_pending_ > 0 && --scripts_pending_ == 0) show_page();
+        });
+        return S_OK;
+      });
+  for (const auto& text : texts) {
+    check(webview_->AddScriptToExecuteOnDocumentCreated(text.c_str(), added.get()));
   }
 }
 
@@ -597,14 +668,34 @@ void Win32Webview::register_drop_targets() {
   target->Release();  // the registrations hold their own references
 }
 
+namespace {
+
+// What a document learns when it posts anything but a string on the shell's channel.
+constexpr char kNotTextScript[] = R"(console.error("a message to the shell must be a string"))";
+
+}  // namespace
+
 void Win32Webview::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  CoTaskString source;
-  args->get_Source(source.put());
-  CoTaskString text;
-  if (FAILED(args->TryGetWebMessageAsString(text.put())) || !text.get()) {
-    if (FAILED(args->get_WebMessageAsJson(text.put())) || !text.get()) return;
+  WebMessage message = read_web_message(args);
+  if (!message.text) {
+    if (webview_) webview_->ExecuteScript(widen(kNotTextScript).c_str(), nullptr);
+    return;
   }
-  requests_.web_message(narrow(source.get() ? source.get() : L""), narrow(text.get()));
+  requests_.web_message(message.source, *message.text);
+}
+
+// Each iframe posts on a channel of its own; its calls are answered in that frame, and its own
+// address decides what it may call, as the top document's does.
+void Win32Webview::attach_frame_messages() {
+  frame_messages_ = std::make_unique<FrameMessages>(
+      backend_, [this](const WebMessage& message, std::function<void(std::string)> eval_in_frame) {
+        if (!message.text) {
+          eval_in_frame(kNotTextScript);
+          return;
+        }
+        requests_.frame_message(message.source, *message.text, std::move(eval_in_frame));
+      });
+  frame_messages_->attach(webview_.get());
 }
 
 void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -697,6 +788,10 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
   if (command == "set_webview_zoom") {
     if (value.is_number()) controller_->put_ZoomFactor(value.get<double>());
   } else if (command == "internal_toggle_devtools") {
+    // With the tools switched off the runtime opens nothing and says nothing.
+    if (!definition_.devtools.value_or(true)) {
+      throw std::runtime_error("the developer tools are switched off for this web view");
+    }
     webview_->OpenDevToolsWindow();
   } else if (command == "print") {
     webview_->ExecuteScript(L"window.print()", nullptr);

@@ -3,22 +3,37 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "host/background_throttling.hpp"
+#include "host/browser_process_options.hpp"
 #include "host/win32/backend_impl.hpp"
 
 namespace tessary::host::win32 {
 
 class DropTarget;
+class FrameMessages;
+
+// The error of a web view creation that the runtime failed with `result`.
+std::runtime_error webview_creation_error(HRESULT result);
 
 class Win32Webview final : public NativeWebview {
  public:
-  // Builds the whole web view; throws std::runtime_error with the creation error's text.
+  // Makes the host window and joins the window; throws std::runtime_error with the error's text.
+  // The runtime builds the rest after start().
   Win32Webview(Win32BackendImpl& backend, Win32Window& window, const WebviewSpec& spec,
                WebviewRequests& requests);
   ~Win32Webview() override;
+
+  // Has the runtime build the web view, step by step from the loop (never waiting inside one of
+  // the runtime's handlers), and navigate once every bridge script is registered. `done` runs
+  // once, from the loop: with no error when the page is on its way, else with the
+  // std::runtime_error that ended the creation (nothing of the web view is left then).
+  void start(std::function<void(std::exception_ptr)> done);
 
   void eval(std::string script) override;
   void apply(std::string_view command, const Json& value) override;
@@ -39,7 +54,12 @@ class Win32Webview final : public NativeWebview {
 
  private:
   void create_host_window();
-  void create_environment_and_controller();
+  void creation_step(std::function<void()> step);
+  void creation_finished(std::exception_ptr error);
+  void open_environment();
+  void open_controller();
+  void set_up_webview();
+  void show_page();
   void apply_settings();
   void attach_handlers();
   void add_scripts();
@@ -51,6 +71,8 @@ class Win32Webview final : public NativeWebview {
   void run_editing_command(const Json& name);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
+  void attach_frame_messages();
+  void join_browser_process(const BrowserProcessOptions& options);
   void take_steps(const std::vector<HiddenPageStep>& steps);
 
   Win32BackendImpl& backend_;
@@ -60,11 +82,17 @@ class Win32Webview final : public NativeWebview {
   std::string label_;
   std::string start_url_;
   std::vector<BridgeScript> scripts_;
+  // Set while the runtime builds the web view.
+  std::function<void(std::exception_ptr)> created_;
+  std::size_t scripts_pending_ = 0;
   HWND host_ = nullptr;
   ComPtr<wv2::ICoreWebView2Environment> environment_;
   ComPtr<wv2::ICoreWebView2Controller> controller_;
   ComPtr<wv2::ICoreWebView2> webview_;
   std::vector<HWND> drop_windows_;
+  std::unique_ptr<FrameMessages> frame_messages_;
+  // Counted in the shared browser process once the environment exists.
+  bool in_browser_process_ = false;
   // Bounds a page gave the web view; none while it fills its window.
   std::optional<PhysicalRect> bounds_;
   bool auto_resize_ = false;

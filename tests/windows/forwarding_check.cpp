@@ -1,9 +1,12 @@
 // Checks the forwarding runtime's own promises with a page in Chromium, found through the
 // program's loader: events and completions arrive on the thread that created the controller and
-// never inside a call into the runtime; a request answered at once, one answered through a
-// deferral and one left unanswered (it goes on to the network); a script registered for new
-// documents runs before the page's own; web messages both ways with the posting document's
-// address; ExecuteScript's JSON result. Prints "ok ..." / "FAIL ..." lines; status 0 when all hold.
+// never inside a call into the runtime, nor while another handler runs (also when that handler
+// pumps messages itself); a request answered at once, one answered through a deferral and one
+// left unanswered (it goes on to the network); a script registered for new documents runs before
+// the page's own, but only in documents created after its completion; web messages both ways
+// with the posting document's address; ExecuteScript's JSON result; messages that keep their
+// type, iframes with their own message event, the results of finished loads, and one set of
+// options per user data folder. Prints "ok ..." / "FAIL ..." lines; status 0 when all hold.
 #include <windows.h>
 // windows.h first.
 #include <shlwapi.h>
@@ -11,9 +14,12 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/win32/com_ptr.hpp"
+#include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
+#include "host/win32/webview2_frames.hpp"
 
 using namespace tessary::host::win32;
 using namespace tessary::host::wv2;
@@ -22,7 +28,9 @@ namespace {
 
 DWORD g_thread = 0;
 bool g_inside = false;  // a call into the runtime is running
+int g_handlers = 0;     // handlers on the stack
 int g_misplaced = 0;    // handlers run on another thread or inside a call
+int g_reentered = 0;    // handlers run while another one was on the stack
 int g_failed = 0;
 
 void report(bool ok, const std::string& what) {
@@ -31,10 +39,17 @@ void report(bool ok, const std::string& what) {
   if (!ok) ++g_failed;
 }
 
-// Every handler starts here.
-void entered() {
-  if (g_inside || GetCurrentThreadId() != g_thread) ++g_misplaced;
-}
+// Every handler starts here and holds the result until it returns.
+struct Entered {
+  Entered() {
+    if (g_inside || GetCurrentThreadId() != g_thread) ++g_misplaced;
+    if (g_handlers > 0) ++g_reentered;
+    ++g_handlers;
+  }
+  ~Entered() { --g_handlers; }
+  Entered(const Entered&) = delete;
+  Entered& operator=(const Entered&) = delete;
+};
 
 // Every call into the runtime goes through here.
 HRESULT call(const std::function<HRESULT()>& f) {
@@ -77,6 +92,10 @@ constexpr char kPage[] = R"(<!doctype html><meta charset="utf-8"><title>check</t
   ]).then(([now, later, net]) => chrome.webview.postMessage(JSON.stringify({ early, now, later, net })));
 </script>)";
 
+// Loaded before the script registration completes: it runs without the script.
+constexpr char kFirstPage[] = R"(<!doctype html><meta charset="utf-8"><title>first</title>
+<script>chrome.webview.postMessage('first:' + typeof window.__early);</script>)";
+
 void respond(ICoreWebView2Environment* environment,
              ICoreWebView2WebResourceRequestedEventArgs* args, const std::string& body,
              const wchar_t* type) {
@@ -90,6 +109,279 @@ void respond(ICoreWebView2Environment* environment,
   });
   call([&] { return args->put_Response(response.get()); });
   stream->Release();
+}
+
+// --- Frames, message types, load results, options per folder ----------------------------------
+
+constexpr char kFramesPage[] = R"(<!doctype html><meta charset="utf-8"><title>top</title>
+<script>
+  chrome.webview.postMessage('top-string');
+  chrome.webview.postMessage({ top: 1 });
+</script><iframe name="child" src="/child"></iframe>)";
+constexpr char kChildPage[] = R"(<!doctype html><meta charset="utf-8"><title>child</title>
+<script>
+  chrome.webview.addEventListener('message', (e) => chrome.webview.postMessage('echo:' + e.data));
+  chrome.webview.postMessage('child-string');
+  chrome.webview.postMessage({ child: 2 });
+</script>)";
+
+// One received message: its text when it can be read as a string, its JSON, its address.
+struct Received {
+  bool is_string = false;
+  std::string text, json, source;
+};
+
+Received receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  Received got;
+  CoTaskString text, json, source;
+  got.is_string = SUCCEEDED(call([&] { return args->TryGetWebMessageAsString(text.put()); }));
+  got.text = narrow(text.get());
+  call([&] { return args->get_WebMessageAsJson(json.put()); });
+  got.json = narrow(json.get());
+  call([&] { return args->get_Source(source.put()); });
+  got.source = narrow(source.get());
+  return got;
+}
+
+std::string describe(const std::vector<Received>& list) {
+  std::string out;
+  for (const auto& r : list)
+    out += (out.empty() ? "" : " ") + (r.is_string ? r.text : "!" + r.json);
+  return out;
+}
+
+void respond_status(ICoreWebView2Environment* environment,
+                    ICoreWebView2WebResourceRequestedEventArgs* args, int status,
+                    const std::string& body) {
+  IStream* stream =
+      SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size()));
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  call([&] {
+    return environment->CreateWebResourceResponse(stream, status, L"",
+                                                  L"Content-Type: text/html\r\n", response.put());
+  });
+  call([&] { return args->put_Response(response.get()); });
+  stream->Release();
+}
+
+// An iframe's messages reach its frame object and never the top-level event; posted values keep
+// their type; the frame answers scripts and messages, and goes with its element.
+void check_frames_and_message_types(ICoreWebView2Environment* environment, ICoreWebView2* webview) {
+  using FrameCreated = Handler<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
+                               ICoreWebView2FrameCreatedEventArgs*>;
+  using FrameMessage = Handler<ICoreWebView2FrameWebMessageReceivedEventHandler,
+                               ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs*>;
+  using FrameGone =
+      Handler<ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*, IUnknown*>;
+
+  EventRegistrationToken served{}, top_token{}, created_token{};
+  auto serve = WebResourceRequested::make(
+      [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ComPtr<ICoreWebView2WebResourceRequest> request;
+        call([&] { return args->get_Request(request.put()); });
+        CoTaskString uri;
+        call([&] { return request->get_Uri(uri.put()); });
+        const std::string url = narrow(uri.get());
+        if (url == "http://check.localhost/frames")
+          respond_status(environment, args, 200, kFramesPage);
+        if (url == "http://check.localhost/child")
+          respond_status(environment, args, 200, kChildPage);
+        return S_OK;
+      });
+  call([&] { return webview->add_WebResourceRequested(serve.get(), &served); });
+
+  std::vector<Received> top, child;
+  ComPtr<ICoreWebView2Frame2> frame;
+  std::string frame_name;
+  int frames_created = 0;
+  bool destroyed = false;
+  auto on_top =
+      WebMessageReceived::make([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
+        entered();
+        top.push_back(receive(a));
+        return S_OK;
+      });
+  call([&] { return webview->add_WebMessageReceived(on_top.get(), &top_token); });
+  auto on_child =
+      FrameMessage::make([&](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* a) {
+        entered();
+        child.push_back(receive(a));
+        return S_OK;
+      });
+  auto on_gone = FrameGone::make([&](ICoreWebView2Frame*, IUnknown*) {
+    entered();
+    destroyed = true;
+    return S_OK;
+  });
+  auto on_created = FrameCreated::make([&](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* a) {
+    entered();
+    ++frames_created;
+    ComPtr<ICoreWebView2Frame> created;
+    call([&] { return a->get_Frame(created.put()); });
+    frame = created.as<ICoreWebView2Frame2>();
+    if (!frame) return S_OK;
+    CoTaskString name;
+    call([&] { return frame->get_Name(name.put()); });
+    frame_name = narrow(name.get());
+    EventRegistrationToken token{};
+    call([&] { return frame->add_WebMessageReceived(on_child.get(), &token); });
+    call([&] { return frame->add_Destroyed(on_gone.get(), &token); });
+    return S_OK;
+  });
+  auto webview4 = ComPtr<ICoreWebView2>(nullptr);
+  webview->AddRef();
+  webview4 = ComPtr<ICoreWebView2>::adopt(webview);
+  auto four = webview4.as<ICoreWebView2_4>();
+  report(four && SUCCEEDED(call(
+                     [&] { return four->add_FrameCreated(on_created.get(), &created_token); })),
+         "FrameCreated can be attached");
+  call([&] { return webview->Navigate(L"http://check.localhost/frames"); });
+  pump_until([&] { return top.size() >= 2 && child.size() >= 2; }, 60);
+  report(describe(top) == R"(top-string !{"top":1})",
+         "the top document's messages: a string reads as one, an object only as JSON (" +
+             describe(top) + ")");
+  report(top.size() == 2 ? top[0].json == R"("top-string")" : false,
+         "a posted string's JSON is the quoted string");
+  report(frames_created == 1 && frame_name == "child",
+         "FrameCreated is raised once for the iframe, with its name (" + frame_name + ")");
+  report(describe(child) == R"(child-string !{"child":2})" && !child.empty() &&
+             child[0].source == "http://check.localhost/child",
+         "the iframe's messages reach its frame only, with the frame's address (" +
+             describe(child) + ")");
+
+  if (frame) {
+    std::string result;
+    auto executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
+      entered();
+      result = narrow(json);
+      return S_OK;
+    });
+    call([&] { return frame->ExecuteScript(L"document.title", executed.get()); });
+    pump_until([&] { return !result.empty(); }, 30);
+    report(result == R"("child")", "the frame's ExecuteScript runs in the frame (" + result + ")");
+    call([&] { return frame->PostWebMessageAsString(L"to-child"); });
+    pump_until([&] { return child.size() >= 3; }, 30);
+    report(child.size() == 3 && child[2].text == "echo:to-child" && top.size() == 2,
+           "a message posted to the frame reaches its document, and its answer the frame (" +
+               describe(child) + ")");
+    call([&] {
+      return webview->ExecuteScript(L"document.querySelector('iframe').remove()", nullptr);
+    });
+    pump_until([&] { return destroyed; }, 30);
+    BOOL gone = FALSE;
+    call([&] { return frame->IsDestroyed(&gone); });
+    report(destroyed && gone, "the frame's Destroyed is raised when its element goes");
+  }
+  call([&] { return four ? four->remove_FrameCreated(created_token) : S_OK; });
+  call([&] { return webview->remove_WebMessageReceived(top_token); });
+  call([&] { return webview->remove_WebResourceRequested(served); });
+}
+
+// The handler of NavigationCompleted: Invoke(sender, args) in slot 3. COM objects die through
+// Release; the interface has no destructor by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+struct NavigationCompletedHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2NavigationCompletedEventArgs* args) = 0;
+};
+#pragma GCC diagnostic pop
+
+// NavigationCompleted says what the browser saw: the HTTP status of a page that came, the web
+// error of one that could not.
+void check_load_results(ICoreWebView2Environment* environment, ICoreWebView2* webview) {
+  struct Result {
+    BOOL success = FALSE;
+    COREWEBVIEW2_WEB_ERROR_STATUS error{};
+    int status = -1;
+  };
+  std::vector<Result> results;
+  EventRegistrationToken served{}, completed{};
+  auto serve = WebResourceRequested::make(
+      [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ComPtr<ICoreWebView2WebResourceRequest> request;
+        call([&] { return args->get_Request(request.put()); });
+        CoTaskString uri;
+        call([&] { return request->get_Uri(uri.put()); });
+        if (narrow(uri.get()) == "http://check.localhost/missing") {
+          respond_status(environment, args, 404, "<title>missing</title>");
+        }
+        return S_OK;
+      });
+  call([&] { return webview->add_WebResourceRequested(serve.get(), &served); });
+  auto on_completed = Handler<NavigationCompletedHandler, ICoreWebView2*,
+                              ICoreWebView2NavigationCompletedEventArgs*>::
+      make([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+        entered();
+        Result r;
+        call([&] { return args->get_IsSuccess(&r.success); });
+        call([&] { return args->get_WebErrorStatus(&r.error); });
+        ComPtr<ICoreWebView2NavigationCompletedEventArgs> held;
+        args->AddRef();
+        held = ComPtr<ICoreWebView2NavigationCompletedEventArgs>::adopt(args);
+        if (auto two = held.as<ICoreWebView2NavigationCompletedEventArgs2>()) {
+          call([&] { return two->get_HttpStatusCode(&r.status); });
+        }
+        results.push_back(r);
+        return S_OK;
+      });
+  call([&] {
+    return webview->add_NavigationCompleted(
+        reinterpret_cast<ICoreWebView2NavigationCompletedEventHandler*>(on_completed.get()),
+        &completed);
+  });
+  call([&] { return webview->Navigate(L"http://check.localhost/missing"); });
+  pump_until([&] { return !results.empty(); }, 60);
+  report(results.size() == 1 && results[0].success && results[0].status == 404,
+         "a page that came with 404 completes with its status (" +
+             (results.empty() ? std::string("none") : std::to_string(results[0].status)) + ")");
+  // Nothing listens there (a low port such as the discard port would be refused by the browser
+  // before any connection).
+  call([&] { return webview->Navigate(L"http://127.0.0.1:65000/"); });
+  pump_until([&] { return results.size() >= 2; }, 60);
+  report(results.size() == 2 && !results[1].success &&
+             results[1].error == COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT,
+         "a load that could not connect completes unsuccessfully with the web error (" +
+             (results.size() < 2 ? std::string("none")
+                                 : std::to_string(static_cast<int>(results[1].error))) +
+             ")");
+  call([&] { return webview->remove_NavigationCompleted(completed); });
+  call([&] { return webview->remove_WebResourceRequested(served); });
+}
+
+// While an environment lives on a user data folder, another one there must bring the same
+// options; another folder is free.
+void check_options_per_folder() {
+  auto create = [](const wchar_t* folder, const wchar_t* arguments) {
+    HRESULT outcome = E_PENDING;
+    ComPtr<ICoreWebView2Environment> made;
+    auto done = EnvironmentCompleted::make([&](HRESULT r, ICoreWebView2Environment* e) {
+      entered();
+      outcome = r;
+      if (e) {
+        e->AddRef();
+        made = ComPtr<ICoreWebView2Environment>::adopt(e);
+      }
+      return S_OK;
+    });
+    ComPtr<ICoreWebView2EnvironmentOptions> options;
+    if (arguments) {
+      EnvironmentOptionValues values;
+      values.additional_browser_arguments = arguments;
+      options = make_environment_options(values);
+    }
+    if (FAILED(call([&] { return create_environment(folder, options.get(), done); })))
+      return E_FAIL;
+    pump_until([&] { return outcome != E_PENDING; }, 60);
+    return outcome;
+  };
+  const HRESULT other = create(L"C:\\forwarding-check", L"--lang=de");
+  report(other == HRESULT_FROM_WIN32(ERROR_INVALID_STATE),
+         "a second environment on the folder with other options fails with ERROR_INVALID_STATE");
+  report(SUCCEEDED(create(L"C:\\forwarding-check", nullptr)),
+         "a second environment on the folder with the same options is created");
+  report(SUCCEEDED(create(L"C:\\forwarding-check-other", L"--lang=de")),
+         "an environment on another folder takes its own options");
 }
 
 }  // namespace
@@ -110,7 +402,7 @@ int main() {
   ComPtr<ICoreWebView2Environment> environment;
   HRESULT outcome = E_PENDING;
   auto environment_done = EnvironmentCompleted::make([&](HRESULT r, ICoreWebView2Environment* e) {
-    entered();
+    const Entered entered;
     outcome = r;
     if (e) {
       e->AddRef();
@@ -126,7 +418,7 @@ int main() {
   ComPtr<ICoreWebView2Controller> controller;
   outcome = E_PENDING;
   auto controller_done = ControllerCompleted::make([&](HRESULT r, ICoreWebView2Controller* c) {
-    entered();
+    const Entered entered;
     outcome = r;
     if (c) {
       c->AddRef();
@@ -142,17 +434,19 @@ int main() {
   ComPtr<ICoreWebView2> webview;
   call([&] { return controller->get_CoreWebView2(webview.put()); });
 
-  std::string first_message, first_source, echo;
+  std::string first_message, first_source, echo, without_script;
   EventRegistrationToken token{};
   auto on_request = WebResourceRequested::make(
       [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-        entered();
+        const Entered entered;
         ComPtr<ICoreWebView2WebResourceRequest> request;
         call([&] { return args->get_Request(request.put()); });
         CoTaskString uri;
         call([&] { return request->get_Uri(uri.put()); });
         const std::string url = narrow(uri.get());
-        if (url == "http://check.localhost/page") {
+        if (url == "http://check.localhost/first") {
+          respond(environment.get(), args, kFirstPage, L"text/html");
+        } else if (url == "http://check.localhost/page") {
           respond(environment.get(), args, kPage, L"text/html");
         } else if (url == "http://check.localhost/now") {
           respond(environment.get(), args, "now", L"text/plain");
@@ -177,13 +471,15 @@ int main() {
   call([&] { return webview->add_WebResourceRequested(on_request.get(), &token); });
   auto on_message =
       WebMessageReceived::make([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-        entered();
+        const Entered entered;
         CoTaskString text, source;
         call([&] { return args->TryGetWebMessageAsString(text.put()); });
         call([&] { return args->get_Source(source.put()); });
         const std::string message = narrow(text.get());
         if (message.rfind("echo:", 0) == 0) {
           echo = message;
+        } else if (message.rfind("first:", 0) == 0) {
+          without_script = message;
         } else if (first_message.empty()) {
           first_message = message;
           first_source = narrow(source.get());
@@ -197,7 +493,7 @@ int main() {
   });
   std::string script_id;
   auto script_added = ScriptAdded::make([&](HRESULT, LPCWSTR id) {
-    entered();
+    const Entered entered;
     script_id = narrow(id);
     return S_OK;
   });
@@ -206,10 +502,17 @@ int main() {
                                                         script_added.get());
   });
   call([&] { return controller->put_Bounds(RECT{0, 0, 800, 600}); });
+  // Navigating without waiting for the registration: that document is made before it is ready.
+  call([&] { return webview->Navigate(L"http://check.localhost/first"); });
+  report(script_id.empty(), "the script registration does not complete inside the call");
+  pump_until([&] { return !without_script.empty() && !script_id.empty(); }, 90);
+  report(!script_id.empty(), "the script registration completes with an id");
+  report(without_script == "first:undefined",
+         "a document navigated to before the registration completed runs without the script (" +
+             without_script + ")");
   call([&] { return webview->Navigate(L"http://check.localhost/page"); });
 
   pump_until([&] { return !first_message.empty(); }, 90);
-  report(!script_id.empty(), "the script registration completes with an id");
   report(first_source == "http://check.localhost/page",
          "a web message carries the posting document's address (" + first_source + ")");
   report(first_message == R"({"early":"string","now":"now","later":"later","net":"network error"})",
@@ -224,7 +527,7 @@ int main() {
 
   std::string result;
   auto executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
-    entered();
+    const Entered entered;
     result = narrow(json);
     return S_OK;
   });
@@ -233,6 +536,41 @@ int main() {
   pump_until([&] { return !result.empty(); }, 30);
   report(result == R"({"answer":42})",
          "ExecuteScript completes with the JSON result (" + result + ")");
+
+  // A handler that pumps messages itself (a modal dialog, a nested loop): what the runtime has
+  // to deliver in the meantime (the completion of a call made inside it, the page's answer to a
+  // message posted from it) waits until the handler returns.
+  std::string inner;
+  echo.clear();
+  bool inner_inside = false;
+  bool outer_done = false;
+  auto inner_executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
+    const Entered entered;
+    inner = narrow(json);
+    return S_OK;
+  });
+  auto outer_executed = ScriptExecuted::make([&](HRESULT, LPCWSTR) {
+    const Entered entered;
+    call([&] { return webview->ExecuteScript(L"'inner'", inner_executed.get()); });
+    call([&] { return webview->PostWebMessageAsJson(L"\"nested\""); });
+    // Long enough for both to have come back many times over; nothing may arrive.
+    pump_until([&] { return !inner.empty() || !echo.empty(); }, 3);
+    inner_inside = !inner.empty() || !echo.empty();
+    outer_done = true;
+    return S_OK;
+  });
+  call([&] { return webview->ExecuteScript(L"'outer'", outer_executed.get()); });
+  pump_until([&] { return outer_done && !inner.empty() && !echo.empty(); }, 30);
+  report(outer_done && !inner_inside,
+         "while a handler pumps messages, no completion or event of the runtime runs inside it");
+  report(inner == "\"inner\"" && echo == "echo:\"nested\"",
+         "they run after the handler returns (" + inner + ", " + echo + ")");
+  report(g_reentered == 0,
+         "no handler ran while another was on the stack (" + std::to_string(g_reentered) + " did)");
+
+  check_frames_and_message_types(environment.get(), webview.get());
+  check_load_results(environment.get(), webview.get());
+  check_options_per_folder();
 
   report(g_misplaced == 0,
          "every handler ran on the creating thread, outside calls into the "

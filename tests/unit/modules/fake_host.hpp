@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,6 +88,26 @@ class Backend : public tessary::Backend {
     webviews[spec.label] = view.get();
     return view;
   }
+  // With `create_later`, web views are made only when a test finishes a creation.
+  void create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+                            WebviewRequests& requests, WebviewCreated done) override {
+    if (!create_later) return tessary::Backend::create_webview_later(window, spec, requests, done);
+    creations.push_back({spec, std::move(done)});
+  }
+  struct Creation {
+    WebviewSpec spec;
+    WebviewCreated done;
+  };
+  void finish_creation(std::size_t index, std::exception_ptr error = nullptr) {
+    Creation& creation = creations.at(index);
+    if (error) return creation.done(nullptr, error);
+    auto view = std::make_unique<Webview>(creation.spec);
+    webviews[creation.spec.label] = view.get();
+    creation.done(std::move(view), nullptr);
+  }
+  bool create_later = false;
+  std::vector<Creation> creations;
+
   std::vector<Monitor> monitors() const override { return monitor_list; }
   std::optional<Monitor> primary_monitor() const override {
     if (monitor_list.empty()) return std::nullopt;
@@ -151,6 +172,22 @@ struct Host {
                       } else {
                         out.value = Json::parse(reply.json);
                       }
+                    }));
+    return out;
+  }
+
+  // The same for a call that may be answered after it returns.
+  std::shared_ptr<Outcome> call_answered_later(const std::string& key, Json args) {
+    auto out = std::make_shared<Outcome>();
+    CallRequest request;
+    request.command = key;
+    request.page_url = kLocalPage;
+    request.invoke_key = kKey;
+    request.body = std::move(args);
+    shell->dispatch(std::move(request), "main", "main", ReplySink([out](CallReply reply) {
+                      out->answered = true;
+                      out->ok = reply.kind != CallReply::Kind::Error;
+                      out->value = Json::parse(reply.json);
                     }));
     return out;
   }

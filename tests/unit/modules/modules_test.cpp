@@ -5,6 +5,7 @@
 #include "modules/bundle_type.hpp"
 #include "modules/image.hpp"
 #include "modules/path_module.hpp"
+#include "unit/modules/delivery_text.hpp"
 
 namespace tessary::modules {
 namespace {
@@ -139,6 +140,48 @@ TEST(WindowModule, SettersAreGatedAndValidateTheirValue) {
   EXPECT_EQ(
       host.direct("window", "set_title", {{"value", 1}}).value,
       "invalid args `value` for command `set_title`: invalid type: integer `1`, expected a string");
+}
+
+// A page's call that creates a window is answered once the web view is ready, from the loop,
+// never by waiting for the engine inside the call.
+TEST(WindowModule, CreationAnswersWhenTheWebviewIsReady) {
+  Host host;
+  host.backend.create_later = true;
+  const auto create = [&](const char* label) {
+    return host.call_answered_later("plugin:webview|create_webview_window",
+                                    {{"options", {{"label", label}, {"title", label}}}});
+  };
+
+  auto ready = create("second");
+  EXPECT_FALSE(ready->answered);
+  EXPECT_EQ(host.call("plugin:window|get_all_windows").value, Json::array({"main", "second"}));
+  EXPECT_EQ(host.call("plugin:webview|get_all_webviews").value.size(), 1u);
+  // The label is taken while the web view is being made.
+  EXPECT_FALSE(
+      host.call("plugin:webview|create_webview_window", {{"options", {{"label", "second"}}}}).ok);
+  host.backend.finish_creation(0);
+  EXPECT_TRUE(ready->answered && ready->ok) << ready->value.dump();
+  EXPECT_EQ(host.call("plugin:webview|get_all_webviews").value[1],
+            (Json{{"label", "second"}, {"windowLabel", "second"}}));
+
+  // A failed creation answers its error and leaves no window behind.
+  auto failed = create("third");
+  host.backend.finish_creation(1, std::make_exception_ptr(std::runtime_error("engine gone")));
+  EXPECT_TRUE(failed->answered);
+  EXPECT_FALSE(failed->ok);
+  EXPECT_EQ(failed->value, "engine gone");
+  host.backend.drain();
+  EXPECT_EQ(host.backend.destroyed_titles, std::vector<std::string>{"third"});
+  EXPECT_EQ(host.call("plugin:window|get_all_windows").value, Json::array({"main", "second"}));
+
+  // A window closed before its web view was ready: the call fails, the late web view is dropped.
+  auto closed = create("fourth");
+  host.shell->destroy_window("fourth");
+  host.backend.drain();
+  host.backend.finish_creation(2);
+  EXPECT_FALSE(closed->ok);
+  EXPECT_EQ(closed->value, "the window fourth was closed before its web view was ready");
+  EXPECT_EQ(host.call("plugin:webview|get_all_webviews").value.size(), 2u);
 }
 
 TEST(WindowModule, CloseAndCreate) {
@@ -287,13 +330,14 @@ TEST(EventModule, ListenEmitUnlistenThroughTheShell) {
   EXPECT_EQ(host.call("plugin:event|emit", {{"event", "a:b/c_d-1"}, {"payload", 5}}).value,
             nullptr);
   ASSERT_EQ(page.size(), 1u);
-  EXPECT_EQ(page[0], bridge::delivery_script("a:b/c_d-1", "5", {id.value.get<std::uint32_t>()}));
+  const auto listener = std::to_string(id.value.get<std::uint32_t>());
+  EXPECT_EQ(page[0], written_delivery_script(R"("a:b/c_d-1")", "5", listener));
   page.clear();
   host.call("plugin:event|emit", {{"event", "a:b/c_d-1"}});
-  EXPECT_EQ(page[0], bridge::delivery_script("a:b/c_d-1", "null", {id.value.get<std::uint32_t>()}));
+  EXPECT_EQ(page[0], written_delivery_script(R"("a:b/c_d-1")", "null", listener));
   page.clear();
   host.call("plugin:event|emit_to", {{"target", {{"kind", "App"}}}, {"event", "a:b/c_d-1"}});
-  EXPECT_EQ(page[0], bridge::delivery_script("a:b/c_d-1", "null", {}));
+  EXPECT_EQ(page[0], written_delivery_script(R"("a:b/c_d-1")", "null", ""));
 
   EXPECT_EQ(
       host.call("plugin:event|unlisten", {{"event", "a:b/c_d-1"}, {"eventId", id.value}}).value,

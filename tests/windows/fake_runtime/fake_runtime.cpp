@@ -366,9 +366,19 @@ class Webview final
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
     const std::string text = narrow(script);
     log("script " + text);
+    if (handler) {
+      // Ready for later documents from its completion on, which comes later on this thread.
+      const std::wstring id = std::to_wstring(++scripts_);
+      handler->AddRef();
+      later([handler, id] {
+        handler->Invoke(S_OK, id.c_str());
+        handler->Release();
+      });
+    }
     // The shell's message script carries the invoke key; a page calls with it, so the double
     // does too. The key's alphabet holds no quote.
     static constexpr std::string_view kKeyMarker = "const invokeKey = JSON.parse('\"";
@@ -501,6 +511,7 @@ class Webview final
 
   std::wstring source_;
   std::string invoke_key_;
+  int scripts_ = 0;
   std::vector<std::wstring> filters_;
   std::vector<IUnknown*> handlers_;
   ICoreWebView2WindowCloseRequestedEventHandler* close_ = nullptr;

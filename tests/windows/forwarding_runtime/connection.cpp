@@ -110,7 +110,7 @@ void window_command(const Json& message) {
     // No button hides a window; a program does (a tray application, say).
     ShowWindowAsync(root, command == "hide" ? SW_HIDE : SW_SHOW);
     answer(window_state(root));
-  } else if (!post_task(known.queue, [root, command, message, answer] {
+  } else if (!post_system_task(known.queue, [root, command, message, answer] {
                if (!IsWindow(root)) return answer(window_state(nullptr));
                if (!run_window_action(root, command, message)) {
                  return answer({{"error", "no window command " + command}});

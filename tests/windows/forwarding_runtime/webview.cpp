@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "host/win32/webview2_suspend.hpp"
 #include "tests/windows/forwarding_runtime/base64.hpp"
@@ -100,15 +101,18 @@ Json color_value(COREWEBVIEW2_COLOR c) {
   return {{"a", c.A}, {"r", c.R}, {"g", c.G}, {"b", c.B}};
 }
 
-// The argument objects of the page-load events outside the host's declarations: IUnknown only.
-class CompletedArgs final : public Object<NavigationCompletedArgsAbi> {
+// The argument objects of the page-load events. A finished load reports what the browser saw:
+// success, the network error of a failed load, the HTTP status of the response.
+class CompletedArgs final
+    : public Object<NavigationCompletedArgsAbi, ICoreWebView2NavigationCompletedEventArgs,
+                    ICoreWebView2NavigationCompletedEventArgs2> {
  public:
   CompletedArgs(bool success, int error, UINT64 id, int status)
       : success_(success), error_(error), id_(id), status_(status) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override {
     return runtime::answer(v, success_ ? TRUE : FALSE);
   }
-  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* v) override {
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* v) override {
     return runtime::answer(v, error_);
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return runtime::answer(v, id_); }
@@ -294,6 +298,7 @@ void Webview::close() {
   content_loading_.clear();
   source_changed_.clear();
   title_changed_.clear();
+  frames_.close();
 }
 
 HRESULT Webview::send_page(Json message) {
@@ -323,21 +328,46 @@ HRESULT Webview::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
   if (!script) return E_INVALIDARG;
   if (closed_) return kClosed;
-  const long long id = next_id();
-  if (handler) {
-    handler->AddRef();
-    await_answer(id, setup_.queue, [handler](const Json& answer) {
-      if (answer.contains("result") && answer["result"].is_string()) {
-        handler->Invoke(S_OK, widen(answer["result"].get<std::string>()).c_str());
-      } else {
-        handler->Invoke(E_FAIL, nullptr);
-      }
-      handler->Release();
-    });
+  // The runtime applies the script asynchronously: only documents created after its completion
+  // are sure to run it. The page learns of it late, so a document the host navigates to without
+  // waiting for the completion runs without it. Scripts reach the page in the order added.
+  if (unsent_scripts_.empty()) {
+    AddRef();
+    if (!post_task_after(setup_.queue, kScriptDelayMs, [this] {
+          send_scripts();
+          Release();
+        })) {
+      Release();
+      return HRESULT_FROM_WIN32(GetLastError());
+    }
   }
-  if (!send({{"type", "script"}, {"id", id}, {"webview", setup_.id}, {"script", narrow(script)}}))
-    return handler ? S_OK : kClosed;  // the pending answer reports the failure
+  if (handler) handler->AddRef();
+  unsent_scripts_.push_back({narrow(script), handler});
   return S_OK;
+}
+void Webview::send_scripts() {
+  for (auto& [text, handler] : std::exchange(unsent_scripts_, {})) {
+    if (closed_) {
+      if (handler) {
+        handler->Invoke(kClosed, nullptr);
+        handler->Release();
+      }
+      continue;
+    }
+    const long long id = next_id();
+    if (handler) {
+      // A dropped connection fails the pending answer.
+      await_answer(id, setup_.queue, [handler](const Json& answer) {
+        if (answer.contains("result") && answer["result"].is_string()) {
+          handler->Invoke(S_OK, widen(answer["result"].get<std::string>()).c_str());
+        } else {
+          handler->Invoke(E_FAIL, nullptr);
+        }
+        handler->Release();
+      });
+    }
+    send({{"type", "script"}, {"id", id}, {"webview", setup_.id}, {"script", text}});
+  }
 }
 HRESULT Webview::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
   if (!id) return E_INVALIDARG;
@@ -587,9 +617,11 @@ void Webview::on_message(const Json& message) {
     args->handlers_returned();
     args->Release();
   } else if (type == "message") {
-    auto* args = new MessageArgs(text_member(message, "url"), text_member(message, "text"));
-    message_.raise(self, static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
-    args->Release();
+    on_web_message(message);
+  } else if (type == "frame-created") {
+    frames_.created(self, message, setup_.queue);
+  } else if (type == "frame-destroyed") {
+    frames_.destroyed(message);
   } else if (type == "navigation-starting") {
     auto* args = new NavigationArgs(
         text_member(message, "url"), number_member<UINT64>(message, "navigationId"),
@@ -655,6 +687,38 @@ void Webview::on_message(const Json& message) {
       fullscreen_changed_.raise(self, static_cast<IUnknown*>(nullptr));
     }
   }
+}
+
+// A message from the top document reaches the web view's handlers; one from an iframe reaches only
+// that frame's. A frame the driver did not announce (a frame inside an iframe) has no object to
+// receive it, and its message goes nowhere.
+void Webview::on_web_message(const Json& message) {
+  std::optional<std::wstring> text;
+  if (const auto it = message.find("text"); it != message.end() && it->is_string()) {
+    text = widen(it->get<std::string>());
+  }
+  std::wstring json = text_member(message, "json");
+  if (json.empty()) json = text ? widen(Json(narrow(text->c_str())).dump()) : L"null";
+  const bool from_frame = message.contains("frame");
+  Frame* frame = from_frame ? frames_.find(message) : nullptr;
+  if (from_frame && !frame) return;
+  auto* args = new MessageArgs(text_member(message, "url"), std::move(json), std::move(text));
+  if (frame) {
+    frame->message(args);
+  } else {
+    message_.raise(static_cast<ICoreWebView2*>(this),
+                   static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
+  }
+  args->Release();
+}
+
+HRESULT Webview::add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h,
+                                  EventRegistrationToken* token) {
+  if (closed_) return kClosed;
+  return frames_.add_created(h, token);
+}
+HRESULT Webview::remove_FrameCreated(EventRegistrationToken token) {
+  return frames_.remove_created(token);
 }
 
 // --- Controller ------------------------------------------------------------------------------

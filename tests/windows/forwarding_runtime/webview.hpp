@@ -6,9 +6,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
+#include "tests/windows/forwarding_runtime/frames.hpp"
 #include "tests/windows/forwarding_runtime/keys.hpp"
 #include "tests/windows/forwarding_runtime/page_events_abi.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
@@ -176,6 +178,9 @@ class Webview final
   HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
       ICoreWebView2DocumentTitleChangedEventHandler* h, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h,
+                                             EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) override;
 
   // Suspension (ICoreWebView2_3): the page is frozen in the browser while suspended. Only a
   // page whose controller is invisible is suspended; making it visible resumes it.
@@ -193,9 +198,13 @@ class Webview final
   static Json id_of(ICoreWebView2* webview);
 
   static constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  // How long a script registered for new documents takes to reach the page.
+  static constexpr UINT kScriptDelayMs = 300;
 
  private:
   HRESULT send_page(Json message);
+  void on_web_message(const Json& message);
+  void send_scripts();
 
   PageSetup setup_;
   Settings* settings_;
@@ -206,6 +215,11 @@ class Webview final
   bool fullscreen_ = false;
   bool visible_ = true;
   bool suspended_ = false;
+  struct UnsentScript {
+    std::string text;
+    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler;  // held
+  };
+  std::vector<UnsentScript> unsent_scripts_;
 
   EventList<ICoreWebView2NavigationStartingEventHandler> navigation_;
   EventList<ICoreWebView2WebMessageReceivedEventHandler> message_;
@@ -218,6 +232,7 @@ class Webview final
   EventList<PageEventHandlerAbi<ContentLoadingArgsAbi>> content_loading_;
   EventList<PageEventHandlerAbi<SourceChangedArgsAbi>> source_changed_;
   EventList<PageEventHandlerAbi<IUnknown>> title_changed_;
+  FrameTable frames_{setup_.id};
 };
 
 class Controller final
