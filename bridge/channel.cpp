@@ -49,6 +49,7 @@ std::string channel_owner(std::string_view webview_label, std::string_view page_
 }
 
 void send_on_callback_channel(const ChannelTarget& target, std::uint32_t id, ChannelBody body) {
+  if (!target.document.live()) return;
   std::string expression;
   if (inline_expression(body, expression)) {
     target.eval(run_callback_script(id, expression));
@@ -63,6 +64,7 @@ PageChannel::PageChannel(ChannelTarget target, std::uint32_t id)
     : target_(std::move(target)), id_(id) {}
 
 PageChannel::~PageChannel() {
+  if (!open()) return;
   target_.eval(channel_end_script(id_, counter_.load(std::memory_order_acquire)));
 }
 
@@ -84,6 +86,7 @@ void PageChannel::send_raw(Bytes data) {
 }
 
 void PageChannel::send_body(ChannelBody body) {
+  if (!open()) return;
   const std::uint32_t index = counter_.fetch_add(1, std::memory_order_acq_rel);
   std::string expression;
   if (inline_expression(body, expression)) {

@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/types.hpp"
 #include "bridge/channel_queue.hpp"
 #include "shell/call.hpp"
-#include "base/types.hpp"
+#include "shell/document_token.hpp"
 
 namespace tessary {
 class Shell;
@@ -27,6 +28,8 @@ struct ChannelTarget {
   std::function<void(std::string script)> eval;  // safe from any thread
   ChannelQueue* queue = nullptr;
   std::string owner;
+  // The document the channel talks to; once it is replaced nothing more is sent or queued.
+  DocumentToken document;
 };
 
 // The target for callbacks of the web view `webview_label` whose page is at `page_url`.
@@ -50,6 +53,8 @@ class PageChannel {
   PageChannel& operator=(const PageChannel&) = delete;
 
   std::uint32_t id() const { return id_; }
+  // False once the page that holds the channel is gone: later sends go nowhere.
+  bool open() const { return target_.document.live(); }
   void send(const Json& value);
   void send_json_text(std::string json);
   void send_raw(Bytes data);

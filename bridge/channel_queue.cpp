@@ -40,6 +40,16 @@ std::optional<ChannelBody> ChannelQueue::take(std::uint32_t id, std::string_view
   return body;
 }
 
+void ChannelQueue::drop_webview(std::string_view webview_label) {
+  std::lock_guard lock(impl_->mu);
+  // Owners are "<label>\n<origin>" (channel_owner).
+  std::erase_if(impl_->entries, [&](const auto& entry) {
+    const std::string& owner = entry.second.owner;
+    return owner.size() > webview_label.size() && owner[webview_label.size()] == '\n' &&
+           owner.compare(0, webview_label.size(), webview_label) == 0;
+  });
+}
+
 std::size_t ChannelQueue::size() const {
   std::lock_guard lock(impl_->mu);
   return impl_->entries.size();

@@ -32,6 +32,8 @@ class ChannelQueue {
   std::optional<ChannelBody> take(std::uint32_t id);
   // The same, but only when the entry belongs to `owner`; another owner's entry stays queued.
   std::optional<ChannelBody> take(std::uint32_t id, std::string_view owner);
+  // Drops every body waiting for web view `webview_label`, whatever its page's origin.
+  void drop_webview(std::string_view webview_label);
   std::size_t size() const;
 
  private:

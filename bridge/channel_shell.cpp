@@ -8,8 +8,10 @@ namespace tessary::bridge {
 ChannelTarget channel_target(Shell& shell, std::string_view webview_label,
                              std::string_view page_url) {
   ChannelTarget target;
-  target.eval = [&shell, label = std::string(webview_label)](std::string script) {
-    shell.eval(label, std::move(script));
+  target.document = shell.document_token(webview_label);
+  target.eval = [&shell, label = std::string(webview_label),
+                 document = target.document](std::string script) {
+    if (document.live()) shell.eval(label, std::move(script));
   };
   target.queue = &shell.channel_queue();
   target.owner = channel_owner(webview_label, page_url);

@@ -29,9 +29,11 @@ void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRe
     return;
   }
   const std::string window_label = shell.window_of_webview(webview_label);
+  // A reply for a document that is gone is dropped: the engine has abandoned its request.
   shell.dispatch(std::move(*parsed.call), window_label, webview_label,
-                 ReplySink([respond = std::move(respond)](CallReply reply) {
-                   respond(reply_response(std::move(reply)));
+                 ReplySink([respond = std::move(respond),
+                            document = shell.document_token(webview_label)](CallReply reply) {
+                   if (document.live()) respond(reply_response(std::move(reply)));
                  }));
 }
 
@@ -72,7 +74,13 @@ void handle_fallback_message(Shell& shell, std::string_view webview_label,
                              const std::string& page_url, const std::string& text,
                              std::function<void(std::string)> eval_in_sender) {
   ChannelTarget target = channel_target(shell, webview_label, page_url);
-  if (eval_in_sender) target.eval = std::move(eval_in_sender);
+  if (eval_in_sender) {
+    // Still only while the sending document lives.
+    target.eval = [document = target.document,
+                   eval = std::move(eval_in_sender)](std::string script) {
+      if (document.live()) eval(std::move(script));
+    };
+  }
   FallbackParse parsed = parse_fallback_message(text);
   if (!parsed.message) {
     target.eval(console_error_script(parsed.error));

@@ -97,6 +97,13 @@ class WebviewRequests {
     (void)url;
     return true;
   }
+  // The web view's top-level document is gone: a new one committed (a navigation, a reload, a
+  // recovery) or its renderer died. Report it before the new document's scripts can reach the
+  // shell. Everything the old document had with the shell ends here: its calls in flight are
+  // dropped without a reply, its page channels close, its event listeners (and any close request
+  // they held) are removed. Same-document navigations (fragments, history state) are not
+  // reported.
+  virtual void top_level_document_replaced() {}
 };
 
 class NativeWindow {

@@ -144,6 +144,7 @@ class Shell::WebviewSlot final : public WebviewRequests {
   const std::string& window_label() const { return window_label_; }
   NativeWebview* native() { return native_.get(); }
   void attach(std::unique_ptr<NativeWebview> native) { native_ = std::move(native); }
+  DocumentToken document_token() const { return DocumentToken(document_); }
 
   void ipc_request(HttpRequest request, std::function<void(HttpResponse)> respond) override {
     bridge::handle_primary_request(shell_, label_, std::move(request), std::move(respond));
@@ -166,6 +167,13 @@ class Shell::WebviewSlot final : public WebviewRequests {
     // destroyed from inside its own callback.
     shell_.backend().post([&shell = shell_, label = label_] { shell.close_webview(label); });
   }
+  void top_level_document_replaced() override {
+    // A listener belongs to the document that registered it, so none survives its document and
+    // no close request stays held by a listener that no live page knows.
+    document_->fetch_add(1);
+    shell_.events().forget_webview(label_);
+    shell_.channel_queue().drop_webview(label_);
+  }
 
  private:
   Shell& shell_;
@@ -174,6 +182,7 @@ class Shell::WebviewSlot final : public WebviewRequests {
   std::string local_origin_;
   std::string allow_origin_;
   std::unique_ptr<NativeWebview> native_;
+  std::shared_ptr<DocumentToken::Counter> document_ = std::make_shared<DocumentToken::Counter>(0);
 };
 
 Shell::Shell(std::shared_ptr<const ApplicationContext> context, Backend& backend,
@@ -440,6 +449,12 @@ void Shell::window_destroyed(std::string_view window_label) {
     }
   });
   if (!any_left) backend_.exit(0);
+}
+
+DocumentToken Shell::document_token(std::string_view webview_label) const {
+  std::lock_guard lock(mu_);
+  auto it = webviews_.find(webview_label);
+  return it == webviews_.end() ? DocumentToken::ended() : it->second->document_token();
 }
 
 void Shell::eval(std::string_view webview_label, std::string script) {

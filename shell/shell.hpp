@@ -15,6 +15,7 @@
 #include "access/gate.hpp"
 #include "shell/backend.hpp"
 #include "shell/call.hpp"
+#include "shell/document_token.hpp"
 #include "shell/module.hpp"
 #include "shell/resources.hpp"
 
@@ -86,6 +87,10 @@ class Shell {
   void request_close(std::string_view window_label);
   void destroy_window(std::string_view window_label);
   void exit(int status) { backend_.exit(status); }
+
+  // The web view's current top-level document (see WebviewRequests::top_level_document_replaced).
+  // Safe from any thread; an unknown label gives a token that is already dead.
+  DocumentToken document_token(std::string_view webview_label) const;
 
   // Runs a script in a web view. Safe from any thread; unknown labels are ignored.
   void eval(std::string_view webview_label, std::string script);

@@ -72,7 +72,7 @@ void BM_PageChannelRawSend1MiB(benchmark::State& state) {
   bridge::ChannelQueue queue;
   std::size_t script_bytes = 0;
   bridge::ChannelTarget target{[&](std::string s) { script_bytes += s.size(); }, &queue,
-                               "main\nhttp://shell.localhost"};
+                               "main\nhttp://shell.localhost", {}};
   bridge::PageChannel channel(target, 1);
   const Bytes data(1 << 20, 0x5A);
   std::uint32_t data_id = 0;

@@ -107,6 +107,10 @@ void on_ipc(WebKitURISchemeRequest* request, gpointer) {
     finish_error(request, 500, "failed to acquire webview reference");
     return;
   }
+  if (core->shell_page) {
+    finish_error(request, 403, "the shell's own page has no bridge");
+    return;
+  }
   HttpRequest call;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   call.method = method ? method : "GET";

@@ -10,6 +10,7 @@
 #include "bridge/scripts.hpp"
 #include "host/gtk/gtk_backend_impl.hpp"
 #include "host/gtk/gtk_load_error.hpp"
+#include "host/gtk/gtk_recovery.hpp"
 #include "host/gtk/gtk_window.hpp"
 #include "host/gtk/main_thread.hpp"
 
@@ -62,7 +63,7 @@ void add_script(WebKitUserContentManager* manager, const std::string& text, bool
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* weak = static_cast<std::weak_ptr<WebviewCore>*>(data);
   auto core = weak->lock();
-  if (!core || !core->view || !core->requests) return;
+  if (!core || !core->view || !core->requests || core->shell_page) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
@@ -82,6 +83,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (auto core = GtkNativeWebview::core_of(view)) {
     const char* uri = webkit_web_view_get_uri(view);
     core->committed_uri = uri ? uri : "";
+    // Reported at commit, before the new document's own scripts can reach the shell; fragment
+    // and history-state navigations do not commit.
+    if (core->requests) core->requests->top_level_document_replaced();
   }
 }
 
@@ -90,6 +94,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 gboolean decide_navigation(WebKitWebView* view, WebKitPolicyDecision* decision) {
   auto core = GtkNativeWebview::core_of(view);
   if (!core || !core->requests) return FALSE;
+  // The shell's own failure page is no navigation of the application's.
+  if (core->shell_page_loading) return FALSE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
@@ -332,6 +338,7 @@ GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
   if (d.drag_drop_enabled) attach_file_drops(view, core_);
   attach_load_error_page(view, backend.app_info().product_name, backend.forms().local_origin);
+  attach_engine_recovery(view, core_, spec.label, backend.app_info().product_name, spec.start_url);
 
   window.set_content(GTK_WIDGET(view));
   if (spec.start_url != "about:blank" && !spec.start_url.empty()) {

@@ -23,6 +23,10 @@ struct WebviewCore {
   GtkNativeWindow* window = nullptr;
   std::string committed_uri;  // address of the document now shown in the main frame
   std::string message_token;  // proves a script message came through the top document's window.ipc
+  // The shell's engine failure page is loading or shown: it is no page of the application, so
+  // every bridge request from it is refused.
+  bool shell_page_loading = false;
+  bool shell_page = false;
   bool devtools = true;
   bool zoom_keys = false;
   bool drop_files = true;

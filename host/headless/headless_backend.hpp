@@ -124,6 +124,9 @@ class HeadlessWebview final : public NativeWebview {
   // A top-level navigation, by the page or the shell: the shell's navigation hook may refuse
   // it. Returns whether the web view now shows `url`.
   bool navigate(const std::string& url);
+  // The page is loaded again (a reload, or a recovery after its renderer died): a new document
+  // at the same address.
+  void reload();
   const std::vector<std::pair<std::string, Json>>& applied() const { return applied_; }
 
  private:

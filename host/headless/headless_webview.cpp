@@ -47,7 +47,12 @@ void HeadlessWebview::apply(std::string_view command, const Json& value) {
 bool HeadlessWebview::navigate(const std::string& url) {
   if (!requests_.navigation_starting(url)) return false;
   url_ = url;
+  requests_.top_level_document_replaced();
   return true;
+}
+
+void HeadlessWebview::reload() {
+  requests_.top_level_document_replaced();
 }
 
 PhysicalPosition HeadlessWebview::position() const {

@@ -471,6 +471,8 @@ Json PipeBackend::handle_message(const Json& message) {
     return {{"allow", allow}};
   } else if (type == "navigated") {
     webview_of(message).navigated(text_field(message, "url"));
+  } else if (type == "document") {
+    webview_of(message).requests().top_level_document_replaced();
   } else if (type == "page-close") {
     webview_of(message).requests().close_requested();
   } else if (type == "resize") {

@@ -121,6 +121,15 @@ export class Webview {
       route.fulfill({ status: 200, headers: hostedHeaders(new URL(route.request().url()).pathname), body: HOSTED_PAGE }),
     );
     this.cdp = await page.context().newCDPSession(page);
+    // A new top-level document: Chromium reports it at commit, before the document's scripts
+    // run; fragment and history-state changes come as navigatedWithinDocument and are not one.
+    this.documents = 0;
+    this.cdp.on('Page.frameNavigated', ({ frame }) => {
+      if (frame.parentId) return;
+      this.documents++;
+      this.shell.send({ type: 'document', webview: this.label });
+    });
+    await this.cdp.send('Page.enable');
     this.loaded = page.goto(this.startUrl);
     this.loaded.catch(() => {});
     return this;

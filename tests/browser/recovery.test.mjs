@@ -2,7 +2,7 @@
 // nowhere, and the next document is served as if nothing had happened.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, invoke } from './driver.mjs';
+import { HOST, LOCAL_URL, Shell, invoke } from './driver.mjs';
 
 describe('reload in the middle of pending work', () => {
   let shell;
@@ -77,5 +77,54 @@ describe('reload in the middle of pending work', () => {
     main.failPrimary = false;
     assert.deepEqual(pixels, { length: 64 * 64 * 4, sample: 9 });
     assert.equal(shell.exitStatus, null, 'the shell keeps running');
+  });
+});
+
+// A listener belongs to the document that registered it: a close request held by a page that has
+// since navigated or reloaded is not held by anyone.
+describe('a close request held by pages that navigate and reload', () => {
+  test('each new document releases the old hold; the live one still holds', async () => {
+    const shell = await Shell.start({ url: LOCAL_URL });
+    try {
+      const main = await shell.webview('main');
+      const hold = async () => {
+        const answer = await invoke(main, 'plugin:event|listen', {
+          event: 'shell://close-requested',
+          target: { kind: 'Window', label: 'main' },
+          handler: 1,
+        });
+        assert.equal(typeof answer.ok, 'number', JSON.stringify(answer));
+        return answer.ok;
+      };
+      for (let round = 0; round < 3; round++) {
+        await hold();
+        await main.page.reload();
+        await hold();
+        await main.page.goto(`${LOCAL_URL}?round=${round}`);
+        // A fragment change keeps the document, and with it the hold.
+        const kept = await hold();
+        await main.page.evaluate(() => (location.hash = '#still-here'));
+        await shell.requestClose('main');
+        await shell.sync();
+        assert.equal(shell.exitStatus, null, `round ${round}: the live document holds the close`);
+        assert.deepEqual(
+          await invoke(main, 'plugin:event|unlisten', { event: 'shell://close-requested', eventId: kept }),
+          { ok: null },
+        );
+        await main.page.reload();
+      }
+      await shell.requestClose('main');
+      let timer;
+      const exited = await Promise.race([
+        shell.exited.promise,
+        new Promise((resolve) => (timer = setTimeout(() => resolve(null), 20000))),
+      ]);
+      clearTimeout(timer);
+      assert.ok(exited, 'the close request closes the window: no dead document holds it');
+      assert.equal(exited.code, 0);
+      if (HOST === 'pipe') assert.deepEqual(shell.destroyedWindows, ['main']);
+    } finally {
+      await shell.stop();
+    }
   });
 });

@@ -8,8 +8,10 @@
 #include <optional>
 #include <thread>
 
+#include "bridge/channel.hpp"
 #include "bridge/channel_module.hpp"
 #include "bridge/channel_queue.hpp"
+#include "bridge/events.hpp"
 #include "context/application_context.hpp"
 #include "host/headless/headless_backend.hpp"
 #include "shell/shell.hpp"
@@ -35,6 +37,13 @@ class ReplyModule : public CommandModule {
       inv.reply.ok(Json{{"text", std::string(20000, 'x')}});
     } else if (inv.command == "is_maximized") {
       std::thread([reply = inv.reply] { reply.ok("later"); }).detach();
+    } else if (inv.command == "is_minimized") {
+      held.push_back(inv.reply);  // answered when the test says so
+    } else if (inv.command == "is_fullscreen") {
+      auto argument = channel_argument(inv, "channel");
+      if (!argument.channel) throw std::runtime_error(argument.error);
+      channels.push_back(argument.channel);
+      inv.reply.ok(nullptr);
     } else {
       return false;
     }
@@ -42,6 +51,8 @@ class ReplyModule : public CommandModule {
   }
   std::size_t raw_size = 3;
   std::variant<Json, Bytes> last_body;
+  std::vector<ReplySink> held;
+  std::vector<std::shared_ptr<PageChannel>> channels;
 };
 
 struct Routes : ::testing::Test {
@@ -250,6 +261,64 @@ TEST_F(Routes, FallbackBuildsTheRequestFromTheMessage) {
            R"("__SHELL_INVOKE_KEY__":")" +
            std::string(kKey) + "\"}");
   EXPECT_EQ(std::get<Json>(replies->last_body), Json::parse(R"([1,{"a":null}])"));
+}
+
+// A new top-level document (reload, navigation, recovery after a crash) ends what the old one
+// had with the shell.
+TEST_F(Routes, WorkOfAReplacedDocumentEndsWithIt) {
+  const auto reload = [&] { backend.webview("main")->reload(); };
+  const auto navigate = [&] {
+    ASSERT_TRUE(backend.webview("main")->navigate("http://shell.localhost/other.html"));
+  };
+  for (const auto& replace : {std::function<void()>(reload), std::function<void()>(navigate)}) {
+    replies->held.clear();
+    replies->channels.clear();
+    // Calls in flight on both routes, a page channel with a queued body, a listener holding the
+    // close request.
+    int primary_answers = 0;
+    handle_primary_request(*shell, "main", post("plugin:window|is_minimized"),
+                           [&](HttpResponse) { ++primary_answers; });
+    fallback(message("plugin:window|is_minimized"));
+    Json open_channel = Json::parse(message("plugin:window|is_fullscreen"));
+    open_channel["payload"] = {{"channel", "__CHANNEL__:9"}};
+    fallback(open_channel.dump());
+    ASSERT_EQ(replies->held.size(), 2u);
+    ASSERT_EQ(replies->channels.size(), 1u);
+    replies->channels[0]->send(Json(std::string(20000, 'q')));
+    EXPECT_EQ(shell->channel_queue().size(), 1u);
+    shell->events().listen("main", kCloseRequestedEvent, {ListenerTarget::Kind::Window, "main"}, 3);
+    EXPECT_TRUE(shell->events().holds_close("main"));
+
+    backend.clear_scripts("main");
+    replace();
+    EXPECT_FALSE(shell->events().holds_close("main"));
+    EXPECT_EQ(shell->events().listener_count(), 0u);
+    EXPECT_EQ(shell->channel_queue().size(), 0u) << "the dead page's bodies are released";
+
+    // Late answers, channel messages and the channel's end go nowhere, and a dropped reply is
+    // not turned into an error reply either.
+    replies->held[0].ok(1);
+    replies->held.clear();
+    EXPECT_FALSE(replies->channels[0]->open());
+    replies->channels[0]->send(Json(std::string(20000, 'q')));
+    replies->channels[0]->send(1);
+    replies->channels.clear();
+    backend.run_pending();
+    EXPECT_EQ(primary_answers, 0);
+    EXPECT_TRUE(backend.scripts("main").empty());
+    EXPECT_EQ(shell->channel_queue().size(), 0u);
+
+    // The new document is served as usual.
+    EXPECT_EQ(fallback(message("plugin:window|title")),
+              std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(11, 5)"});
+    auto answer = primary(post("plugin:window|title"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(body_of(*answer), "5");
+  }
+  // With nothing holding it, the close button closes the window and the program ends well.
+  EXPECT_TRUE(backend.simulate_close("main"));
+  backend.run_pending();
+  EXPECT_EQ(backend.exit_status(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""GUI tests of engine failures on GTK + WebKitGTK (under xvfb-run): the web process of the window
+is killed for real (SIGKILL) or hung by an endless loop, and the shell must bring the page back.
+
+  recovery_test.py <tessary-gui-error-app>
+
+A script added to every top document reports through the page title (printed by the program)
+what the page shows, how it was loaded and what a bridge call from it gets. The start page is the
+product's local page. It asks the test's server what to do: "hold" the close request, "loop"
+forever, or nothing; the test says it for one load at a time.
+"""
+import http.server
+import json
+import os
+import queue
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from error_page_test import click_retry, find_window, xdotool  # noqa: E402
+from gui_checks import check, failures, isolated_env  # noqa: E402
+from xclose import request_close  # noqa: E402
+
+START = "shell://localhost/"
+
+PAGE_SCRIPT = r"""(function () {
+  if (window.top !== window) return;
+  var report = function (kind, body) { document.title = 'report ' + kind + ' ' + JSON.stringify(body); };
+  var entry = performance.getEntriesByType('navigation')[0];
+  var nav = entry ? entry.type : 'unknown';
+  var within = function (ms, p) {
+    return Promise.race([
+      p.then(function (v) { return { ok: v }; }, function (e) { return { err: String(e) }; }),
+      new Promise(function (r) { setTimeout(function () { r({ pending: true }); }, ms); })]);
+  };
+  addEventListener('load', function () {
+    setTimeout(async function () {
+      var I = window.__SHELL_INTERNALS__;
+      var failure = document.documentElement.getAttribute('data-shell-engine-failure');
+      var r = { href: location.href, origin: location.origin, nav: nav, failure: failure };
+      r.title = I ? await within(failure ? 3000 : 20000, I.invoke('plugin:window|title')) : { noBridge: true };
+      if (failure) {
+        var box = document.getElementById('retry').getBoundingClientRect();
+        r.retry = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+        r.innerHeight = innerHeight;
+        r.text = document.body.innerText;
+        report('failure-page', r);
+        return;
+      }
+      var mode = await fetch('http://127.0.0.1:%(port)d/mode').then(function (x) { return x.text(); },
+                                                                  function () { return ''; });
+      if (mode === 'hold') {
+        r.hold = await within(20000, I.invoke('plugin:event|listen', {
+          event: 'shell://close-requested', target: { kind: 'Window', label: 'main' },
+          handler: I.transformCallback(function () { report('close-heard', {}); }) }));
+      }
+      report('loaded', r);
+      if (mode === 'loop') setTimeout(function () { for (;;) {} }, 300);
+    }, 0);
+  });
+})();
+"""
+
+
+class ModeServer:
+    """Tells the page what to do on its next load (GET /mode)."""
+
+    def __init__(self):
+        self.mode = ""
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                body = server.mode.encode()
+                self.send_response(200)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class App:
+    def __init__(self, exe, home, script_path, start_url):
+        env = isolated_env(home)
+        env.update(TESSARY_TEST_START_URL=start_url, TESSARY_TEST_SCRIPT=script_path)
+        self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+        self.reports = queue.Queue()
+        self.stderr = []
+        threading.Thread(target=self.read_stdout, daemon=True).start()
+        threading.Thread(target=self.read_stderr, daemon=True).start()
+        self.window = find_window(self.proc)
+
+    def read_stdout(self):
+        for line in self.proc.stdout:
+            if line.startswith("title report "):
+                kind, _, body = line[len("title report "):].rstrip("\n").partition(" ")
+                print(f"     report {kind}: {body[:200]}", flush=True)
+                self.reports.put((kind, json.loads(body)))
+
+    def read_stderr(self):
+        for line in self.proc.stderr:
+            print("     app: " + line.rstrip()[:200], flush=True)
+            self.stderr.append(line)
+
+    def wait(self, kind, timeout=60, poke=False):
+        """The next report of `kind`; None after `timeout` or once the program ended. With `poke`
+        the pointer moves over the window meanwhile, as a user would (WebKit notices a hung page
+        when it does not answer input)."""
+        deadline = time.time() + timeout
+        x = 0
+        while time.time() < deadline and self.proc.poll() is None:
+            try:
+                got, body = self.reports.get(timeout=1)
+            except queue.Empty:
+                if poke and self.window:
+                    x = (x + 37) % 300
+                    xdotool("mousemove", "--window", self.window, str(200 + x), "200")
+                    xdotool("click", "1")
+                    xdotool("key", "--window", self.window, "Shift_L")
+                    xdotool("windowsize", self.window, str(700 + x), "500")
+                continue
+            if got == kind:
+                return body
+        return None
+
+    def web_processes(self):
+        """The WebKitWebProcess pids under the program in the process tree."""
+        parents = {}
+        names = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            parents[int(entry)] = int(stat[stat.rindex(")") + 2:].split()[1])
+            names[int(entry)] = name
+
+        def under(pid):
+            while pid > 1:
+                pid = parents.get(pid, 0)
+                if pid == self.proc.pid:
+                    return True
+            return False
+
+        return [pid for pid, name in names.items() if name.startswith("WebKitWebProces") and under(pid)]
+
+    def kill_web_process(self, what):
+        pids = self.web_processes()
+        check(bool(pids), f"{what}: the window's WebKitWebProcess is found under the program")
+        for pid in pids:
+            os.kill(pid, signal.SIGKILL)
+        return bool(pids)
+
+    def failure_lines(self, kind):
+        return [line for line in self.stderr if f"engine failure: {kind}" in line]
+
+    def close(self, what):
+        if self.window:
+            request_close(self.window)
+        try:
+            status = self.proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            status = None
+        check(status == 0, f"{what}: the close button closes the window, exit status 0 (got {status})")
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def answers(page):
+    return page is not None and page.get("title") == {"ok": "Tessary"}
+
+
+def test_kills_bound_and_retry(exe, home, script, modes):
+    app = App(exe, home, script, START)
+    check(answers(app.wait("loaded")), "the local page loads and answers a call")
+    for n in range(1, 4):
+        if not app.kill_web_process(f"kill {n}"):
+            break
+        page = app.wait("loaded")
+        check(answers(page), f"kill {n}: the page is loaded again and answers a call (got {page})")
+    check(len(app.failure_lines("renderer exited")) == 3,
+          f"one line on standard error per failure (got {len(app.failure_lines('renderer exited'))})")
+    if app.kill_web_process("kill 4"):
+        page = app.wait("failure-page")
+        check(page is not None, "the fourth kill within a minute shows the shell's failure page")
+        if page:
+            check(page.get("origin") not in ("shell://localhost", None) and page.get("href") == "about:blank",
+                  f"the failure page is not the local origin (got {page.get('origin')}, {page.get('href')})")
+            check("ok" not in page.get("title", {}),
+                  f"a bridge call from the failure page is not carried out (got {page.get('title')})")
+            check("ended unexpectedly" in page.get("text", "") and "Retry" in page.get("text", ""),
+                  "the failure page says what happened and offers Retry")
+            click_retry(app, page)
+            again = app.wait("loaded")
+            check(answers(again), f"Retry brings the app back (got {again})")
+            check(again is None or again.get("href") == START,
+                  f"Retry loads the application's last address (got {again and again.get('href')})")
+    app.close("after the failure page")
+
+
+def test_endless_loop(exe, home, script, modes):
+    modes.mode = "loop"
+    app = App(exe, home, script, START)
+    first = app.wait("loaded")
+    modes.mode = ""
+    check(answers(first), "the looping page loads first")
+    started = time.time()
+    page = app.wait("loaded", timeout=90, poke=True)
+    check(answers(page), f"a page stuck in an endless loop is reloaded after the grace period (got {page})")
+    if page:
+        print(f"     reloaded {time.time() - started:.1f} s after the loop began", flush=True)
+        check(time.time() - started >= 10, "the busy page was left alone for the grace period")
+    check(len(app.failure_lines("renderer unresponsive")) >= 1, "the hang is reported on standard error")
+    app.close("after the hang")
+
+
+def test_held_close_then_kill(exe, home, script, modes):
+    modes.mode = "hold"
+    app = App(exe, home, script, START)
+    page = app.wait("loaded")
+    modes.mode = ""
+    check(page is not None and "ok" in page.get("hold", {}), "the page holds the close request")
+    if app.window:
+        request_close(app.window)
+        check(app.wait("close-heard") is not None and app.proc.poll() is None,
+              "the held close request reaches the page and the window stays")
+    if app.kill_web_process("held close"):
+        check(answers(app.wait("loaded")), "the page holding the close is reloaded after the kill")
+    app.close("killed page that held the close")
+
+
+def main():
+    exe = sys.argv[1]
+    modes = ModeServer()
+    with tempfile.TemporaryDirectory() as home:
+        script = os.path.join(home, "page-script.js")
+        with open(script, "w") as f:
+            f.write(PAGE_SCRIPT.replace("%(port)d", str(modes.port)))
+        only = os.environ.get("TESSARY_RECOVERY_ONLY")
+        for test in (test_kills_bound_and_retry, test_held_close_then_kill, test_endless_loop):
+            if not only or only in test.__name__:
+                test(exe, home, script, modes)
+    modes.stop()
+    print("gui: failures: " + ", ".join(failures) if failures else "gui: all checks passed", flush=True)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
