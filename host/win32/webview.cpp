@@ -529,7 +529,11 @@ void Win32Webview::attach_handlers() {
         args->get_Uri(uri.put());
         if (!requests_.navigation_starting(narrow(uri.get() ? uri.get() : L""))) {
           args->put_Cancel(TRUE);
+          return S_OK;
         }
+        // The runtime reports no commit to this program; the document that is shown now ends
+        // with this navigation, before the next one's scripts can reach the shell.
+        requests_.top_level_document_replaced();
         return S_OK;
       }).get(),
       &token));
