@@ -10,7 +10,9 @@ bool TableModule::handle(Invocation& inv) {
   try {
     const Args args(inv.command, inv.request);
     Result result = it->second(Call{inv, args});
-    if (result.raw) {
+    if (result.later) {
+      // answered by the handler
+    } else if (result.raw) {
       inv.reply.send(CallReply::ok_raw(std::move(*result.raw)));
     } else {
       // Page-supplied texts may hold broken UTF-8; replace rather than throw.
