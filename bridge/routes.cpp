@@ -69,10 +69,13 @@ void answer_by_script(const ChannelTarget& target, std::uint32_t callback, std::
 }  // namespace
 
 void handle_fallback_message(Shell& shell, std::string_view webview_label,
-                             const std::string& page_url, const std::string& text) {
+                             const std::string& page_url, const std::string& text,
+                             std::function<void(std::string)> eval_in_sender) {
+  ChannelTarget target = channel_target(shell, webview_label, page_url);
+  if (eval_in_sender) target.eval = std::move(eval_in_sender);
   FallbackParse parsed = parse_fallback_message(text);
   if (!parsed.message) {
-    shell.eval(webview_label, console_error_script(parsed.error));
+    target.eval(console_error_script(parsed.error));
     return;
   }
   FallbackMessage& message = *parsed.message;
@@ -88,7 +91,6 @@ void handle_fallback_message(Shell& shell, std::string_view webview_label,
   request.headers = std::move(message.headers);
   request.invoke_key = std::move(message.invoke_key);
 
-  ChannelTarget target = channel_target(shell, webview_label, page_url);
   const std::uint32_t callback = request.callback;
   const std::uint32_t error = request.error;
   const std::string window_label = shell.window_of_webview(webview_label);

@@ -17,8 +17,11 @@ namespace tessary::bridge {
 void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRequest request,
                             std::function<void(HttpResponse)> respond);
 
-// The message-channel fallback of one web view.
+// The message-channel fallback of one web view. `eval_in_sender` evaluates a script in the
+// document that posted the message (an iframe has a channel of its own); without it the answer
+// goes to the web view's top document.
 void handle_fallback_message(Shell& shell, std::string_view webview_label,
-                             const std::string& page_url, const std::string& text);
+                             const std::string& page_url, const std::string& text,
+                             std::function<void(std::string)> eval_in_sender = {});
 
 }  // namespace tessary::bridge

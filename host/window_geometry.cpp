@@ -15,7 +15,8 @@ bool finite_in(double v, double lo, double hi) {
   return std::isfinite(v) && v >= lo && v <= hi;
 }
 
-// Splits a tagged value into its unit and its body.
+// Splits a tagged value into its unit and its body. An untagged value is physical, the unit of
+// every size and position that crosses the backend seam.
 struct Tagged {
   bool physical = false;
   const Json* body = nullptr;
@@ -34,7 +35,7 @@ std::optional<Tagged> untag(const Json& value) {
     if (auto it = value.find("Logical"); it != value.end()) return Tagged{false, &*it};
     if (auto it = value.find("Physical"); it != value.end()) return Tagged{true, &*it};
   }
-  return Tagged{false, &value};
+  return Tagged{true, &value};
 }
 
 std::optional<double> number(const Json& object, const char* key) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "context/window_definition.hpp"
 #include "base/types.hpp"
+#include "context/window_definition.hpp"
 
 namespace tessary::host {
 
@@ -37,10 +37,12 @@ std::uint32_t to_physical(double logical, double scale_factor);
 PhysicalPosition centred_position(PhysicalSize outer, PhysicalPosition area_position,
                                   PhysicalSize area_size);
 
-// Values of window commands: {"width","height"} / {"x","y"} (logical), or the tagged forms
-// {"type":"Logical"|"Physical","data":{...}} and {"Logical":{...}} / {"Physical":{...}}.
-// Results are logical at `scale_factor`. Absent when the value has none of these forms, or a
-// number that is not finite or outside the range a window can have.
+// Values of window commands as the window module hands them on: {"width","height"} / {"x","y"} in
+// physical pixels (the module has already turned a page's logical value into physical ones), or
+// the tagged forms {"type":"Logical"|"Physical","data":{...}} and {"Logical":{...}} /
+// {"Physical":{...}}. Results are logical at `scale_factor`, ready for the toolkit. Absent when
+// the value has none of these forms, or a number that is not finite or outside the range a
+// window can have.
 std::optional<LogicalSize> parse_size_value(const Json& value, double scale_factor);
 struct LogicalPoint {
   double x = 0;

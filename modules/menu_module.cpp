@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "bridge/channel.hpp"
+#include "host/menu_description.hpp"
 #include "modules/image.hpp"
 #include "modules/menu_model.hpp"
 #include "modules/table_module.hpp"
@@ -12,6 +13,16 @@
 
 namespace tessary::modules {
 namespace {
+
+// An accelerator is kept only when a native menu can bind it: text that names no key, or two,
+// would otherwise be accepted here and silently dropped by the window that shows the menu.
+std::string read_accelerator(const Json& value) {
+  std::string text = read_string(value);
+  if (!host::parse_accelerator(text)) {
+    throw std::invalid_argument("invalid accelerator `" + text + "`");
+  }
+  return text;
+}
 
 using Entry = std::shared_ptr<MenuEntry>;
 
@@ -196,7 +207,7 @@ class MenuModule : public TableModule {
     entry_command(
         "set_accelerator", accelerators,
         [](const Call& c, MenuEntry& e) -> Result {
-          e.accelerator = c.args.read_optional("accelerator", read_string);
+          e.accelerator = c.args.read_optional("accelerator", read_accelerator);
           return nullptr;
         },
         true);
@@ -360,7 +371,7 @@ class MenuModule : public TableModule {
       if (const Json* v = member("text")) entry->text = read_string(*v);
       if (const Json* v = member("enabled")) entry->enabled = read_bool(*v);
       if (const Json* v = member("checked")) entry->checked = read_bool(*v);
-      if (const Json* v = member("accelerator")) entry->accelerator = read_string(*v);
+      if (const Json* v = member("accelerator")) entry->accelerator = read_accelerator(*v);
       entry->handler = handler_channel(c, member("handler"));
       if (kind == MenuKind::Icon) {
         if (const Json* v = member("icon")) entry->icon = read_image(*v, c.shell().resources());

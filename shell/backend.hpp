@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "context/window_definition.hpp"
 #include "base/types.hpp"
+#include "context/window_definition.hpp"
 
 namespace tessary {
 
@@ -82,6 +82,15 @@ class WebviewRequests {
   virtual HttpResponse local_request(const std::string& url) = 0;
   // A text posted on the page's message channel, with the posting document's address.
   virtual void web_message(const std::string& page_url, const std::string& text) = 0;
+  // The same from an iframe that has a message channel of its own: the answer goes back to that
+  // frame through `eval_in_frame` (safe from any thread). A host whose iframes post on the top
+  // document's channel never calls it.
+  virtual void frame_message(const std::string& page_url, const std::string& text,
+                             std::function<void(std::string)> eval_in_frame) {
+    (void)page_url;
+    (void)text;
+    (void)eval_in_frame;
+  }
   // The page asked to close itself (window.close()).
   virtual void close_requested() = 0;
   // A top-level navigation to `url` is about to start. False cancels it.

@@ -154,6 +154,10 @@ class Shell::WebviewSlot final : public WebviewRequests {
   void web_message(const std::string& page_url, const std::string& text) override {
     bridge::handle_fallback_message(shell_, label_, page_url, text);
   }
+  void frame_message(const std::string& page_url, const std::string& text,
+                     std::function<void(std::string)> eval_in_frame) override {
+    bridge::handle_fallback_message(shell_, label_, page_url, text, std::move(eval_in_frame));
+  }
   bool navigation_starting(const std::string& url) override {
     return shell_.navigation_allowed(window_label_, label_, url);
   }

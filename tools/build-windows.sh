@@ -154,6 +154,7 @@ cmake "${cross[@]}" -S "$root" -B "$out/product" -DTESSARY_GTK=OFF -DTESSARY_TES
   ${extra_args[@]+"${extra_args[@]}"} >&2
 ninja -C "$out/product" -j"$jobs" tessary >&2
 "$host-strip" -o "$out/tessary.exe" "$out/product/src/tessary.exe"
+python3 "$root/tools/pe-timestamp.py" "$out/tessary.exe"
 log "built $out/tessary.exe ($(stat -c %s "$out/tessary.exe") bytes)"
 if [[ "$program_only" != 1 ]]; then
   log "built $out/tessary-win32-check.exe ($(stat -c %s "$out/tessary-win32-check.exe") bytes)"

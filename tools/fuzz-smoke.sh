@@ -20,8 +20,10 @@ cmake -G Ninja -S "$root" -B "$build" \
 ninja -C "$build" -j "$jobs" fuzz_all
 
 status=0
+ran=0
 for target in "$build"/fuzz/bin/*; do
   [ -x "$target" ] || continue
+  ran=$((ran + 1))
   name="$(basename "$target")"
   corpus="$build/fuzz/corpus/$name"
   mkdir -p "$corpus" "$build/fuzz/artifacts"
@@ -42,4 +44,9 @@ for target in "$build"/fuzz/bin/*; do
     grep -E '^#[0-9]+[[:space:]]+DONE' "$build/fuzz/$name.log" | tail -n 1 || true
   fi
 done
+# A build that made no target would otherwise pass having fuzzed nothing.
+if ((ran == 0)); then
+  echo "fuzz: FAILED: no fuzz target in $build/fuzz/bin" >&2
+  status=1
+fi
 exit "$status"

@@ -13,6 +13,8 @@ out="${TESSARY_PACKAGE_DIR:-$root/build-packages}"
 jobs="${TESSARY_JOBS:-2}"
 maintainer="${TESSARY_DEB_MAINTAINER:-tessary <support@tsy.io>}"
 fail() { echo "package-deb: $*" >&2; exit 1; }
+# shellcheck source=tools/release-common.sh
+source "$root/tools/release-common.sh"
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 [[ -f "$build/CMakeCache.txt" ]] || cmake -G Ninja -S "$root" -B "$build" >&2
@@ -25,8 +27,8 @@ cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 case "$(cache CMAKE_BUILD_TYPE)" in ""|RelWithDebInfo|Release) ;; *) fail "$build is a $(cache CMAKE_BUILD_TYPE) build" ;; esac
 ninja -C "$build" -j"$jobs" tessary >&2
 
-version="$(sed -n 's/^project(tessary VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
-[[ -n "$version" ]] || fail "no version in CMakeLists.txt"
+version="$(release_version)" || fail "no version"
+epoch="$(release_epoch)" || fail "no build time"
 arch="$(dpkg --print-architecture)"
 # The program's own package description (context/CMakeLists.txt) without the product name in
 # front, which Debian's synopsis leaves out.
@@ -38,7 +40,7 @@ trap 'rm -rf "$work"' EXIT
 pkg="$work/root"
 umask 022
 install -d "$pkg/DEBIAN" "$pkg/usr/bin" "$pkg/usr/share/applications" "$pkg/usr/share/doc/tessary" \
-  "$pkg/usr/share/man/man1"
+  "$pkg/usr/share/man/man1" "$pkg/usr/share/metainfo"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
   -o "$pkg/usr/bin/tessary" "$build/src/tessary"
 chmod 0755 "$pkg/usr/bin/tessary"
@@ -51,6 +53,10 @@ for icon in 32x32:32x32.png 128x128:128x128.png 256x256:128x128@2x.png; do
 done
 install -D -m 0644 "$root/icons/logo.svg" "$pkg/usr/share/icons/hicolor/scalable/apps/tessary.svg"
 subst() { sed -e "s|@VERSION@|$version|g" -e "s|@MAINTAINER@|$maintainer|g" "$1"; }
+# The release date in the metainfo is the commit's day.
+sed -e "s|@VERSION@|$version|g" -e "s|@DATE@|$(date -u -d "@$epoch" +%F)|g" \
+  "$root/packaging/linux/io.tsy.app.metainfo.xml" > "$pkg/usr/share/metainfo/io.tsy.app.metainfo.xml"
+chmod 0644 "$pkg/usr/share/metainfo/io.tsy.app.metainfo.xml"
 subst "$root/packaging/linux/copyright.in" > "$pkg/usr/share/doc/tessary/copyright"
 subst "$root/packaging/linux/changelog.in" | gzip -9n > "$pkg/usr/share/doc/tessary/changelog.gz"
 subst "$root/packaging/linux/tessary.1" | gzip -9n > "$pkg/usr/share/man/man1/tessary.1.gz"
@@ -70,6 +76,7 @@ sed -e "s|@VERSION@|$version|" -e "s|@ARCH@|$arch|" -e "s|@MAINTAINER@|$maintain
 chmod 0644 "$pkg/DEBIAN/control" "$pkg/DEBIAN/md5sums"
 
 deb="$out/tessary_${version}_${arch}.deb"
-SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}" \
-  dpkg-deb --root-owner-group -Zxz --build "$pkg" "$deb" >&2
+# dpkg-deb sorts the members and clamps their times to SOURCE_DATE_EPOCH.
+SOURCE_DATE_EPOCH="$epoch" dpkg-deb --root-owner-group -Zxz --build "$pkg" "$deb" >&2
+release_checksums "$out"
 echo "package-deb: built $deb ($(stat -c %s "$deb") bytes)" >&2

@@ -41,7 +41,7 @@ if [ -z "$only" ] || [ "$only" = address ]; then
   # The program itself: the unit label also covers its exit without a platform.
   ninja -C "$build" -j "$jobs" "${targets[@]}" tessary
   echo "sanitize: unit tests under ASan + UBSan"
-  ctest --test-dir "$build" -L unit -LE 'browser|gui' --output-on-failure -j "$jobs" || status=1
+  ctest --no-tests=error --test-dir "$build" -L unit -LE 'browser|gui' --output-on-failure -j "$jobs" || status=1
 fi
 
 if [ -z "$only" ] || [ "$only" = thread ]; then
@@ -55,6 +55,6 @@ if [ -z "$only" ] || [ "$only" = thread ]; then
   echo "sanitize: concurrent tests under TSan"
   TESSARY_SOAK_CALLS="${TESSARY_SOAK_CALLS:-20000}" \
     TESSARY_SOAK_STREAM_MIB="${TESSARY_SOAK_STREAM_MIB:-16}" \
-    ctest --test-dir "$build" -L concurrent --output-on-failure -j "$jobs" || status=1
+    ctest --no-tests=error --test-dir "$build" -L concurrent --output-on-failure -j "$jobs" || status=1
 fi
 exit "$status"

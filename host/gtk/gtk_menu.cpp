@@ -69,12 +69,14 @@ void add_lines(GtkMenuShell* shell, const std::vector<MenuLine>& lines, const Si
 
 void GtkNativeWindow::set_content(GtkWidget* content) {
   if (!box_) return;
+  if (!layout_) make_content_layout();
   if (content_) {
     g_signal_handlers_disconnect_by_data(content_, this);
-    gtk_container_remove(GTK_CONTAINER(box_), content_);
+    gtk_container_remove(GTK_CONTAINER(layout_), content_);
   }
   content_ = content;
-  gtk_box_pack_end(GTK_BOX(box_), content_, TRUE, TRUE, 0);
+  content_fills_ = true;
+  gtk_fixed_put(GTK_FIXED(layout_), content_, 0, 0);
   gtk_widget_show(content_);
   // The web view may go before the window does.
   g_signal_connect(content_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {

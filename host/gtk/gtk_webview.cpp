@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 #include <sys/random.h>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -362,7 +363,10 @@ void GtkNativeWebview::eval(std::string script) {
 }
 
 void GtkNativeWebview::toggle_devtools() {
-  if (!core_->view || !core_->devtools) return;
+  if (!core_->view) return;
+  if (!core_->devtools) {
+    throw std::runtime_error("the developer tools are switched off for this web view");
+  }
   WebKitWebInspector* inspector = webkit_web_view_get_inspector(core_->view);
   if (webkit_web_inspector_get_web_view(inspector)) {
     webkit_web_inspector_close(inspector);
@@ -377,10 +381,11 @@ void GtkNativeWebview::apply(std::string_view command, const Json& value) {
   if (command == "internal_toggle_devtools") {
     toggle_devtools();
   } else if (command == "set_webview_zoom") {
-    if (value.is_number()) {
-      const double zoom = value.get<double>();
-      if (zoom > 0 && zoom <= 10) webkit_web_view_set_zoom_level(view, zoom);
+    // WebKit takes any positive factor; the module has already refused the others.
+    if (!value.is_number() || !(value.get<double>() > 0) || !std::isfinite(value.get<double>())) {
+      throw std::invalid_argument("a zoom factor is a number greater than 0");
     }
+    webkit_web_view_set_zoom_level(view, value.get<double>());
   } else if (command == "print") {
     WebKitPrintOperation* print = webkit_print_operation_new(view);
     webkit_print_operation_run_dialog(print, core_->window ? core_->window->gtk_window() : nullptr);
@@ -410,6 +415,16 @@ void GtkNativeWebview::apply(std::string_view command, const Json& value) {
       };
       const GdkRGBA colour = to_rgba({part(0), part(1), part(2), part(3)});
       webkit_web_view_set_background_color(view, &colour);
+    }
+  } else if (command == "set_webview_size" || command == "set_webview_position" ||
+             command == "set_webview_auto_resize") {
+    if (!core_->window) throw std::runtime_error("the web view has no window");
+    if (command == "set_webview_size") {
+      core_->window->resize_content(value);
+    } else if (command == "set_webview_position") {
+      core_->window->move_content(value);
+    } else {
+      core_->window->set_content_fills(value.is_boolean() && value.get<bool>());
     }
   } else if (command == "clear_all_browsing_data") {
     WebKitWebsiteDataManager* data =

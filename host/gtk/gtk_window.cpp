@@ -91,9 +91,11 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowDefinition& d,
 GtkNativeWindow::~GtkNativeWindow() {
   backend_.window_closed(this);
   drop_menus();
+  drop_look();
   if (window_) {
     // The shell is letting go of this window: no reports to it from here on.
     g_signal_handlers_disconnect_by_data(window_, this);
+    if (layout_) g_signal_handlers_disconnect_by_data(layout_, this);
     GtkWidget* w = window_;
     window_ = nullptr;
     gtk_widget_destroy(w);
@@ -282,6 +284,7 @@ void GtkNativeWindow::apply(std::string_view command, const Json& value) {
   if (!window_) return;
   GtkWindow* w = GTK_WINDOW(window_);
   const double scale = scale_factor();
+  if (apply_look_and_pointer(command, value)) return;
   if (command == "set_title") {
     if (value.is_string()) gtk_window_set_title(w, value.get_ref<const std::string&>().c_str());
   } else if (command == "set_size") {
@@ -396,6 +399,7 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
   g_signal_handlers_disconnect_by_data(self->window_, self);
   self->drop_menus();
+  self->drop_look();
   self->window_ = nullptr;
   self->backend_.window_closed(self);
   self->observer_.destroyed();  // may delete self
@@ -448,8 +452,14 @@ void GtkNativeWindow::on_scale(GObject*, GParamSpec*, gpointer data) {
   const int scale = gtk_widget_get_scale_factor(self->window_);
   if (scale == self->last_scale_) return;
   self->last_scale_ = scale;
-  self->last_inner_ = self->inner_size();
-  self->observer_.scale_changed(scale, self->last_inner_);
+  // The client area keeps its logical size, so its physical size changed: pages hear of it as
+  // of any other resize, before the scale change, as the Windows host reports them.
+  const PhysicalSize inner = self->inner_size();
+  if (!(inner == self->last_inner_)) {
+    self->last_inner_ = inner;
+    self->observer_.resized(inner);
+  }
+  self->observer_.scale_changed(scale, inner);
 }
 
 }  // namespace tessary::host::gtk

@@ -35,6 +35,11 @@ class GtkNativeWindow final : public NativeWindow {
   void request_close();
   // What fills the window below its menu bar (the web view); replaces what filled it before.
   void set_content(GtkWidget* content);
+  // The content's own place below the menu bar, in physical pixels, instead of filling it
+  // (gtk_window_layout.cpp); `fills` true makes it follow the window's size again.
+  void move_content(const Json& position);
+  void resize_content(const Json& size);
+  void set_content_fills(bool fills);
 
  private:
   void apply_limits();
@@ -49,6 +54,16 @@ class GtkNativeWindow final : public NativeWindow {
   void show_menu_bar(const Json& snapshot);
   void popup_menu(const Json& value);
   void drop_menus();
+  // The cursor, clicks passing through, icon and background (gtk_window_look.cpp); true when
+  // `command` is one of these. Throws for what GTK cannot show.
+  bool apply_look_and_pointer(std::string_view command, const Json& value);
+  void show_cursor();
+  void grab_cursor(bool grab);
+  void warp_cursor(const Json& value);
+  void set_background(const Json& value);
+  void drop_look();
+  void make_content_layout();
+  static void on_layout_allocate(GtkWidget* layout, GdkRectangle* allocation, gpointer self);
   static void on_menu_item_activate(GtkMenuItem* item, gpointer self);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -61,11 +76,17 @@ class GtkNativeWindow final : public NativeWindow {
   GtkBackend& backend_;
   WindowObserver& observer_;
   GtkWidget* window_ = nullptr;
-  GtkWidget* box_ = nullptr;  // the menu bar on top of the content
+  GtkWidget* box_ = nullptr;     // the menu bar on top of the content
+  GtkWidget* layout_ = nullptr;  // a fixed container below the menu bar, holding the content
   GtkWidget* content_ = nullptr;
+  bool content_fills_ = true;
   GtkWidget* menu_bar_ = nullptr;
   GtkWidget* popup_ = nullptr;
   GtkAccelGroup* accels_ = nullptr;  // the menu bar's keys
+  GdkCursor* cursor_ = nullptr;      // set by set_cursor_icon; null is the default arrow
+  GtkCssProvider* background_ = nullptr;
+  bool cursor_hidden_ = false;
+  bool cursor_grabbed_ = false;
   SizeLimits limits_;
   std::optional<Theme> forced_theme_;
   Theme theme_ = Theme::Light;

@@ -15,6 +15,7 @@ add_library(tessary_host_desktop STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../profile_dir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../desktop_theme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../window_geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../gtk_window_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../download_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../load_error_page.cpp
   ${load_error_page_src}

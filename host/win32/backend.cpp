@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/missing_runtime.hpp"
+#include "host/switch_line.hpp"
 #include "host/win32/backend_impl.hpp"
 #include "host/win32/boundary.hpp"
 #include "host/win32/loader.hpp"
@@ -182,6 +183,20 @@ int Win32BackendImpl::run(std::function<void()> ready) {
 
 std::unique_ptr<NativeWindow> Win32BackendImpl::create_window(const WindowDefinition& definition,
                                                               WindowObserver& observer) {
+  // A web view that could not join the running browser process would fail only after its
+  // window was made: refuse before anything is built. A proxy that is not a URL is reported by
+  // the web view's creation.
+  std::optional<BrowserProcessOptions> options;
+  try {
+    options = browser_process_options(definition);
+  } catch (const InvalidProxyUrl&) {
+  }
+  if (options) {
+    if (std::string refusal = browser_process_.refusal(definition.label, *options);
+        !refusal.empty()) {
+      throw std::runtime_error(refusal);
+    }
+  }
   return std::make_unique<Win32Window>(*this, definition, observer);
 }
 

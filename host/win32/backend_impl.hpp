@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "host/browser_process_options.hpp"
 #include "host/dpi.hpp"
 #include "host/win32/com_ptr.hpp"
 #include "host/win32/menu.hpp"
@@ -161,6 +162,9 @@ class Win32BackendImpl final : public Backend {
   void window_gone(HWND window);
   HWND window_by_label(const std::string& label) const;
 
+  // The browser process every web view of this program shares (one profile folder).
+  SharedBrowserProcess& browser_process() { return browser_process_; }
+
  private:
   static LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void run_tasks();
@@ -175,6 +179,7 @@ class Win32BackendImpl final : public Backend {
   // The status given to exit(); a quit message from anyone else ends the loop with 0.
   std::optional<int> exit_status_;
   bool quit_received_ = false;
+  SharedBrowserProcess browser_process_;
 };
 
 }  // namespace tessary::host::win32

@@ -22,25 +22,22 @@ ComPtr<ITaskbarList3> taskbar_list() {
 
 }  // namespace
 
-void set_taskbar_button(HWND window, bool shown) {
-  if (auto list = taskbar_list()) {
-    if (shown) {
-      list->AddTab(window);
-    } else {
-      list->DeleteTab(window);
-    }
-  }
-}
-
-void set_taskbar_progress(HWND window, const TaskbarProgress& progress) {
+bool set_taskbar_button(HWND window, bool shown) {
   auto list = taskbar_list();
-  if (!list) return;
-  list->SetProgressState(window, static_cast<TBPFLAG>(progress.state));
-  if (progress.progress) list->SetProgressValue(window, *progress.progress, 100);
+  return list && SUCCEEDED(shown ? list->AddTab(window) : list->DeleteTab(window));
 }
 
-void set_taskbar_overlay(HWND window, HICON icon) {
-  if (auto list = taskbar_list()) list->SetOverlayIcon(window, icon, nullptr);
+bool set_taskbar_progress(HWND window, const TaskbarProgress& progress) {
+  auto list = taskbar_list();
+  if (!list || FAILED(list->SetProgressState(window, static_cast<TBPFLAG>(progress.state)))) {
+    return false;
+  }
+  return !progress.progress || SUCCEEDED(list->SetProgressValue(window, *progress.progress, 100));
+}
+
+bool set_taskbar_overlay(HWND window, HICON icon) {
+  auto list = taskbar_list();
+  return list && SUCCEEDED(list->SetOverlayIcon(window, icon, nullptr));
 }
 
 }  // namespace tessary::host::win32

@@ -1,6 +1,6 @@
-// The window's taskbar button (ITaskbarList3): shown or not, progress, overlay icon. Failures
-// change nothing: a system without a taskbar (or a shell that does not offer the interface)
-// simply shows no such decoration.
+// The window's taskbar button (ITaskbarList3): shown or not, progress, overlay icon. Each answers
+// false when the taskbar did not take the change (a system without a taskbar, or a shell that
+// does not offer the interface); the caller decides whether a page hears of it.
 #pragma once
 
 #include <windows.h>
@@ -9,9 +9,9 @@
 
 namespace tessary::host::win32 {
 
-void set_taskbar_button(HWND window, bool shown);
-void set_taskbar_progress(HWND window, const TaskbarProgress& progress);
+bool set_taskbar_button(HWND window, bool shown);
+bool set_taskbar_progress(HWND window, const TaskbarProgress& progress);
 // `icon` null removes the overlay.
-void set_taskbar_overlay(HWND window, HICON icon);
+bool set_taskbar_overlay(HWND window, HICON icon);
 
 }  // namespace tessary::host::win32

@@ -20,6 +20,7 @@
 #include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
 #include "host/win32/text.hpp"
+#include "host/win32/web_messages.hpp"
 #include "host/win32/webview2_keys.hpp"
 #include "host/win32/webview2_profile2.hpp"
 #include "host/win32/webview2_suspend.hpp"
@@ -62,6 +63,18 @@ DWORD create_folder_with_parents(const std::wstring& folder) {
 
 void check(HRESULT result) {
   if (FAILED(result)) fail_webview(result);
+}
+
+// The runtime refuses an environment whose options differ from those of the browser process
+// already running on the profile folder (another copy of the program, or a web view this one
+// has not counted).
+void check_environment_outcome(HRESULT result) {
+  if (result == HRESULT_FROM_WIN32(ERROR_INVALID_STATE)) {
+    throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
+                             std::string(kCreateWebviewErrorPrefix) +
+                             "the profile folder's browser process runs with other options");
+  }
+  check(result);
 }
 
 std::wstring local_app_data() {
@@ -289,12 +302,19 @@ Win32Webview::~Win32Webview() {
   close();
 }
 
+void Win32Webview::join_browser_process(const BrowserProcessOptions& options) {
+  backend_.browser_process().join(options);
+  in_browser_process_ = true;
+}
+
 void Win32Webview::close() {
   *alive_ = false;
+  if (std::exchange(in_browser_process_, false)) backend_.browser_process().leave();
   if (window_) window_->detach_webview(this);
   for (HWND child : drop_windows_) RevokeDragDrop(child);
   drop_windows_.clear();
   if (drop_target_) std::exchange(drop_target_, nullptr)->Release();
+  frame_messages_.reset();
   if (controller_) controller_->Close();
   controller_.reset();
   webview_.reset();
@@ -349,17 +369,17 @@ void Win32Webview::create_environment_and_controller() {
                              std::system_category().message(static_cast<int>(error)));
   }
 
-  EnvironmentOptionValues values;
+  BrowserProcessOptions process_options;
   try {
-    values.additional_browser_arguments = widen(with_throttling_switches(
-        browser_switch_line(definition_.additional_browser_args, definition_.proxy_url),
-        definition_.background_throttling));
+    process_options = browser_process_options(definition_);
   } catch (const InvalidProxyUrl& invalid) {
     throw std::runtime_error(std::string(kRuntimeErrorPrefix) + invalid.what());
   }
+  EnvironmentOptionValues values;
+  values.additional_browser_arguments = widen(process_options.arguments);
   values.language = user_language();
-  values.browser_extensions = definition_.browser_extensions_enabled;
-  values.fluent_overlay_scroll_bars = definition_.scroll_bar_style == ScrollBarStyle::FluentOverlay;
+  values.browser_extensions = process_options.extensions;
+  values.fluent_overlay_scroll_bars = process_options.fluent_overlay_scroll_bars;
   auto options = make_environment_options(std::move(values));
 
   // Completions may still arrive after a failed wait (a quit message ended it), so what they
@@ -381,8 +401,9 @@ void Win32Webview::create_environment_and_controller() {
       });
   check(create_environment(widen(folder), options.get(), environment_done));
   if (!backend_.pump_until([&] { return pending->outcome != E_PENDING; })) check(E_ABORT);
-  check(pending->outcome);
+  check_environment_outcome(pending->outcome);
   environment_ = pending->environment;
+  join_browser_process(process_options);
 
   pending->outcome = E_PENDING;
   auto controller_done = ControllerCompleted::make(
@@ -501,6 +522,7 @@ void Win32Webview::attach_handlers() {
         return S_OK;
       }).get(),
       &token));
+  attach_frame_messages();
 
   // The local origin's host on every port, under both schemes and after any user information,
   // so that no server on a loopback port can stand behind it. A filter's "*" matches any run of
@@ -596,14 +618,34 @@ void Win32Webview::register_drop_targets() {
   register_drop_windows_in(host_);
 }
 
+namespace {
+
+// What a document learns when it posts anything but a string on the shell's channel.
+constexpr char kNotTextScript[] = R"(console.error("a message to the shell must be a string"))";
+
+}  // namespace
+
 void Win32Webview::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  CoTaskString source;
-  args->get_Source(source.put());
-  CoTaskString text;
-  if (FAILED(args->TryGetWebMessageAsString(text.put())) || !text.get()) {
-    if (FAILED(args->get_WebMessageAsJson(text.put())) || !text.get()) return;
+  WebMessage message = read_web_message(args);
+  if (!message.text) {
+    if (webview_) webview_->ExecuteScript(widen(kNotTextScript).c_str(), nullptr);
+    return;
   }
-  requests_.web_message(narrow(source.get() ? source.get() : L""), narrow(text.get()));
+  requests_.web_message(message.source, *message.text);
+}
+
+// Each iframe posts on a channel of its own; its calls are answered in that frame, and its own
+// address decides what it may call, as the top document's does.
+void Win32Webview::attach_frame_messages() {
+  frame_messages_ = std::make_unique<FrameMessages>(
+      backend_, [this](const WebMessage& message, std::function<void(std::string)> eval_in_frame) {
+        if (!message.text) {
+          eval_in_frame(kNotTextScript);
+          return;
+        }
+        requests_.frame_message(message.source, *message.text, std::move(eval_in_frame));
+      });
+  frame_messages_->attach(webview_.get());
 }
 
 void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -706,6 +748,10 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
   if (command == "set_webview_zoom") {
     if (value.is_number()) controller_->put_ZoomFactor(value.get<double>());
   } else if (command == "internal_toggle_devtools") {
+    // With the tools switched off the runtime opens nothing and says nothing.
+    if (!definition_.devtools.value_or(true)) {
+      throw std::runtime_error("the developer tools are switched off for this web view");
+    }
     webview_->OpenDevToolsWindow();
   } else if (command == "print") {
     webview_->ExecuteScript(L"window.print()", nullptr);

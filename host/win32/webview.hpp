@@ -7,12 +7,14 @@
 #include <string>
 
 #include "host/background_throttling.hpp"
+#include "host/browser_process_options.hpp"
 #include "host/win32/backend_impl.hpp"
 #include "host/win32/held_requests.hpp"
 
 namespace tessary::host::win32 {
 
 class DropTarget;
+class FrameMessages;
 
 class Win32Webview final : public NativeWebview {
  public:
@@ -60,6 +62,8 @@ class Win32Webview final : public NativeWebview {
   void answer_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
                       const HttpResponse& response);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
+  void attach_frame_messages();
+  void join_browser_process(const BrowserProcessOptions& options);
   void take_steps(const std::vector<HiddenPageStep>& steps);
 
   Win32BackendImpl& backend_;
@@ -75,6 +79,9 @@ class Win32Webview final : public NativeWebview {
   ComPtr<wv2::ICoreWebView2> webview_;
   std::vector<HWND> drop_windows_;
   IDropTarget* drop_target_ = nullptr;
+  std::unique_ptr<FrameMessages> frame_messages_;
+  // Counted in the shared browser process once the environment exists.
+  bool in_browser_process_ = false;
   // Bounds a page gave the web view; none while it fills its window.
   std::optional<PhysicalRect> bounds_;
   bool auto_resize_ = false;

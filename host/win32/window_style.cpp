@@ -236,12 +236,27 @@ bool Win32Window::apply_setting(std::string_view command, const Json& value) {
     apply_closable();
     return true;
   } else if (command == "set_shadow") {
-    shadow_ = bool_value(value, true);
+    const bool shadow = bool_value(value, true);
+    if (!shadow && flags_.decorations) {
+      throw UnsupportedOnWindows(
+          "Windows always draws the shadow of a window with a frame; only a borderless window can "
+          "be without one");
+    }
+    shadow_ = shadow;
     apply_shadow_and_transparency();
+    return true;
+  } else if (command == "set_visible_on_all_workspaces") {
+    if (bool_value(value, false)) {
+      throw UnsupportedOnWindows(
+          "Windows lets no program show its window on every virtual desktop");
+    }
     return true;
   } else if (command == "set_skip_taskbar") {
     skip_taskbar_ = bool_value(value, false);
-    show_taskbar_button();
+    if (!set_taskbar_button(hwnd_, !skip_taskbar_)) {
+      throw std::runtime_error(
+          "the Windows taskbar did not take the change to the window's button");
+    }
     return true;
   } else if (command == "set_always_on_bottom") {
     always_on_bottom_ = bool_value(value, false);
@@ -283,12 +298,17 @@ bool Win32Window::apply_setting(std::string_view command, const Json& value) {
     if (!value.is_null() && !(overlay = icon_from(value))) {
       throw std::invalid_argument("the image cannot be made into an icon");
     }
-    set_taskbar_overlay(hwnd_, overlay);
+    if (!set_taskbar_overlay(hwnd_, overlay)) {
+      if (overlay) DestroyIcon(overlay);
+      throw std::runtime_error("the Windows taskbar did not take the overlay icon");
+    }
     if (overlay_icon_) DestroyIcon(overlay_icon_);
     overlay_icon_ = overlay;
     return true;
   } else if (command == "set_progress_bar") {
-    set_taskbar_progress(hwnd_, taskbar_progress(value));
+    if (!set_taskbar_progress(hwnd_, taskbar_progress(value))) {
+      throw std::runtime_error("the Windows taskbar did not take the progress");
+    }
     return true;
   } else if (command == "set_badge_count") {
     if (!value.is_null()) {

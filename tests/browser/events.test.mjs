@@ -108,6 +108,8 @@ describe('events in the main window', () => {
       },
       // The logical client size stays 1000 x 660 (set at scale 1).
       { scaleFactor: 1.5, size: { width: 1500, height: 990 } },
+      // On the pipe host these numbers would be the simulated window's own arithmetic.
+      onlyOn('windows', 'the size after a scale change is computed by the simulated window, not the program'),
     ],
     [
       'shell://drag-enter',

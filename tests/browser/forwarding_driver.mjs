@@ -54,8 +54,10 @@ const RUNTIME_SHIM = `(() => {
   const call = (name, ...args) => globalThis[name](...args);
   const target = new EventTarget();
   const webview = {
+    // The runtime carries the value as JSON text; a string stays readable as a string.
     postMessage(message) {
-      call('__tessaryWebviewPost', typeof message === 'string' ? message : JSON.stringify(message));
+      const json = JSON.stringify(message);
+      call('__tessaryWebviewPost', json === undefined ? 'null' : json, typeof message === 'string');
     },
     addEventListener: (type, listener, options) => target.addEventListener(type, listener, options),
     removeEventListener: (type, listener, options) => target.removeEventListener(type, listener, options),
@@ -76,6 +78,31 @@ const RUNTIME_SHIM = `(() => {
   window.addEventListener('focus', () => call('__tessaryWebviewEvent', 'focus', { focused: true }));
   window.addEventListener('blur', () => call('__tessaryWebviewEvent', 'focus', { focused: false }));
 })();`;
+
+// COREWEBVIEW2_WEB_ERROR_STATUS for Chromium's network error names.
+const WEB_ERROR_STATUS = [
+  [/^net::ERR_CERT_COMMON_NAME_INVALID/, 1],
+  [/^net::ERR_CERT_DATE_INVALID/, 2],
+  [/^net::ERR_BAD_SSL_CLIENT_AUTH_CERT/, 3],
+  [/^net::ERR_CERT_REVOKED/, 4],
+  [/^net::ERR_CERT_/, 5],
+  [/^net::ERR_ADDRESS_UNREACHABLE/, 6],
+  [/^net::ERR_(CONNECTION_)?TIMED_OUT/, 7],
+  [/^net::ERR_(INVALID_HTTP_RESPONSE|EMPTY_RESPONSE|INVALID_RESPONSE)/, 8],
+  [/^net::ERR_CONNECTION_ABORTED/, 9],
+  [/^net::ERR_CONNECTION_RESET/, 10],
+  [/^net::ERR_(INTERNET_DISCONNECTED|NETWORK_CHANGED)/, 11],
+  [/^net::ERR_(CONNECTION_REFUSED|CONNECTION_FAILED|ADDRESS_INVALID)/, 12],
+  [/^net::ERR_NAME_NOT_RESOLVED/, 13],
+  [/^net::ERR_ABORTED/, 14],
+  [/^net::ERR_TOO_MANY_REDIRECTS/, 15],
+  [/^net::ERR_(FAILED|UNEXPECTED)/, 16],
+  [/^net::ERR_PROXY_AUTH/, 18],
+];
+export function webErrorStatus(errorText) {
+  const found = WEB_ERROR_STATUS.find(([pattern]) => pattern.test(errorText));
+  return found ? found[1] : 0;
+}
 
 // The shell's labels are in the metadata script it registers; the runtime only knows its ids.
 function labelsOf(script) {
@@ -126,16 +153,28 @@ export class ForwardedWebview {
     this.page = page;
     page.on('console', (m) => this.console.push({ type: m.type(), text: m.text() }));
     page.on('framenavigated', (frame) => {
-      if (frame === page.mainFrame()) this.#send({ type: 'source-changed', url: frame.url() });
+      if (frame === page.mainFrame() && !frame.url().startsWith('chrome-error:')) {
+        this.#send({ type: 'source-changed', url: frame.url() });
+      }
     });
-    page.on('load', () => {
-      this.#send({ type: 'navigation-completed', navigationId: this.navigationId, success: true, httpStatus: 200, webErrorStatus: 0 });
-      page.title().then((title) => this.#send({ type: 'title', title }), () => {});
-    });
+    this.#reportLoads(page);
+    this.#reportFrames(page);
     page.on('download', (download) => this.#download(download));
-    await page.exposeBinding('__tessaryWebviewPost', (source, text) => {
+    await page.exposeBinding('__tessaryWebviewPost', (source, json, isString) => {
+      // An iframe's message reaches its own frame object only; one inside an iframe has none.
+      let frame;
+      if (source.frame !== page.mainFrame()) {
+        frame = this.#frameId(source.frame);
+        if (frame === undefined) {
+          (this.unreceived ??= []).push({ url: source.frame.url(), json });
+          return;
+        }
+      }
+      const message = { type: 'message', url: source.frame.url(), json: String(json) };
       // The runtime hands the host UTF-16; a lone surrogate becomes U+FFFD on the way to UTF-8.
-      this.#send({ type: 'message', url: source.frame.url(), text: String(text).toWellFormed() });
+      if (isString) message.text = JSON.parse(json).toWellFormed();
+      if (frame !== undefined) message.frame = frame;
+      this.#send(message);
     });
     await page.exposeBinding('__tessaryWebviewEvent', (source, type, fields) => {
       if (source.frame !== page.mainFrame()) return;
@@ -197,17 +236,25 @@ export class ForwardedWebview {
         this.#then(() => this.#load(() => this.page.goto(message.url)));
         break;
       case 'navigate-to-string':
-        this.#then(() => this.#load(() => this.page.setContent(message.html)));
+        // No navigation request brings this document: its load is a navigation of its own.
+        this.#then(() => {
+          this.navigationId++;
+          this.httpStatus = undefined;
+          this.#load(() => this.page.setContent(message.html));
+        });
         break;
       case 'eval':
         this.evals.push(message.script);
-        this.#then(() => this.#eval(message));
+        this.#then(() => ('frame' in message ? this.#evalInFrame(message) : this.#eval(message)));
         break;
       case 'post': {
         const data = 'json' in message ? message.json : JSON.stringify(String(message.text));
         this.posted.push(message);
+        const expression = `globalThis[Symbol.for('${DISPATCH}')]?.(${data})`;
         this.#then(() =>
-          this.cdp.send('Runtime.evaluate', { expression: `globalThis[Symbol.for('${DISPATCH}')]?.(${data})` }),
+          'frame' in message
+            ? this.#frameById(message.frame)?.evaluate(expression)
+            : this.cdp.send('Runtime.evaluate', { expression }),
         );
         break;
       }
@@ -297,6 +344,86 @@ export class ForwardedWebview {
     );
   }
 
+  // Every iframe of the top document gets an id and is reported, as the runtime's FrameCreated,
+  // once its first document arrives (its name is known then) or it first posts, whichever comes
+  // first; and again when it goes, as the frame's Destroyed. Frames inside iframes are not.
+  #reportFrames(page) {
+    this.frameIds = new Map();
+    this.nextFrameId = 1;
+    page.on('framenavigated', (frame) => this.#frameId(frame));
+    page.on('framedetached', (frame) => {
+      const id = this.frameIds.get(frame);
+      if (id === undefined) return;
+      this.frameIds.delete(frame);
+      this.#send({ type: 'frame-destroyed', frame: id });
+    });
+  }
+
+  // The id of an iframe of the top document, announced on first use; undefined for any other.
+  #frameId(frame) {
+    if (frame.parentFrame() !== this.page.mainFrame() || frame.isDetached()) return undefined;
+    let id = this.frameIds.get(frame);
+    if (id === undefined) {
+      id = String(this.nextFrameId++);
+      this.frameIds.set(frame, id);
+      this.#send({ type: 'frame-created', frame: id, name: frame.name() });
+    }
+    return id;
+  }
+
+  #frameById(id) {
+    for (const [frame, known] of this.frameIds) if (known === id) return frame;
+    return undefined;
+  }
+
+  // A script the host evaluates in one frame; a frame gone meanwhile answers null.
+  async #evalInFrame(message) {
+    const frame = this.#frameById(message.frame);
+    try {
+      const value = frame ? await frame.evaluate(message.script) : null;
+      this.driver.send({ type: 'done', id: message.id, result: JSON.stringify(value ?? null) });
+    } catch (error) {
+      this.evalErrors.push(String(error));
+      this.driver.send({ type: 'done', id: message.id, error: String(error.message ?? error) });
+    }
+  }
+
+  // Each top-level navigation ends in one navigation-completed with what Chromium saw: the load
+  // event of the new document (success, the response's HTTP status), or the network error that
+  // failed it (success false, the error's status). Chromium's own error page is not a success.
+  #reportLoads(page) {
+    this.loadResults = [];
+    this.completedNavigations = new Set();
+    this.navigationOf = new WeakMap(); // request → its navigation id
+    const finish = (navigationId, result) => {
+      if (this.completedNavigations.has(navigationId)) return;
+      this.completedNavigations.add(navigationId);
+      const entry = { navigationId, ...result };
+      this.loadResults.push(entry);
+      this.#send({ type: 'navigation-completed', ...entry });
+    };
+    // A redirect's later hops are requests of their own, started by the first.
+    const navigationIdOf = (request) => {
+      let first = request;
+      while (first.redirectedFrom()) first = first.redirectedFrom();
+      return this.navigationOf.get(first);
+    };
+    page.on('response', (response) => {
+      if (navigationIdOf(response.request()) === this.navigationId) this.httpStatus = response.status();
+    });
+    page.on('requestfailed', (request) => {
+      const navigationId = navigationIdOf(request);
+      if (navigationId === undefined) return;
+      const failure = request.failure()?.errorText ?? '';
+      finish(navigationId, { success: false, httpStatus: 0, webErrorStatus: webErrorStatus(failure), failure });
+    });
+    page.on('load', () => {
+      if (page.mainFrame().url().startsWith('chrome-error:')) return;
+      finish(this.navigationId, { success: true, httpStatus: this.httpStatus ?? 0, webErrorStatus: 0 });
+      page.title().then((title) => this.#send({ type: 'title', title }), () => {});
+    });
+  }
+
   async #eval(message) {
     try {
       const { result, exceptionDetails } = await this.cdp.send('Runtime.evaluate', {
@@ -350,8 +477,11 @@ export class ForwardedWebview {
         .ask({ type: 'navigation-starting', webview: this.id, navigationId, url, userInitiated: false, redirect: false })
         .catch(() => ({ cancel: true }));
       this.navigations.push({ navigationId, url, cancel: !!answer.cancel });
+      this.httpStatus = undefined;
+      this.navigationOf.set(request, navigationId);
       if (answer.cancel) {
-        this.#send({ type: 'navigation-completed', navigationId, success: false, httpStatus: 0, webErrorStatus: 16 });
+        this.completedNavigations.add(navigationId);
+        this.#send({ type: 'navigation-completed', navigationId, success: false, httpStatus: 0, webErrorStatus: 14 });
         await route.abort('aborted').catch(() => {});
         return;
       }

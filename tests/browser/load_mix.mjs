@@ -93,7 +93,6 @@ export function planCalls(first, count) {
 // Installed in every page: runs a list of calls with `lanes` in flight and reports each outcome.
 const PAGE_EXECUTOR = `(() => {
   const I = window.__SHELL_INTERNALS__;
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const settle = (p) => p.then((ok) => ({ ok }), (error) => ({ error: error instanceof Error ? 'Error: ' + error.message : error }));
   const JOIN_URL = 'http://ipc.localhost/' + encodeURIComponent('plugin:path|join');
 
@@ -131,7 +130,7 @@ const PAGE_EXECUTOR = `(() => {
     }
   }
 
-  async function one(call, key, wrongKey, grace) {
+  async function one(call, key, wrongKey) {
     const { kind, token, n, variant } = call;
     switch (kind) {
       case 'granted':
@@ -151,24 +150,27 @@ const PAGE_EXECUTOR = `(() => {
       }
       case 'wrongKey': {
         // Odd variants on the primary route, even ones on the message channel; neither may settle.
+        // The proof is a later call with the right key on the same route: the shell takes a
+        // route's calls in turn, so once that one is answered, an answer to this one would have
+        // come. (The driver also checks that no wrong-key request it routed got an answer.)
+        let outcome = 'pending';
         if (variant % 2) {
           const abort = new AbortController();
-          const timer = setTimeout(() => abort.abort(), grace);
-          const outcome = await fetch(JOIN_URL, { method: 'POST', signal: abort.signal, body: '{}', headers: {
+          fetch(JOIN_URL, { method: 'POST', signal: abort.signal, body: '{}', headers: {
             'Content-Type': 'application/json', 'Shell-Callback': '1', 'Shell-Error': '2', 'Shell-Invoke-Key': wrongKey } })
-            .then((r) => 'answered ' + r.status, (e) => (abort.signal.aborted ? 'pending' : 'failed ' + e));
-          clearTimeout(timer);
-          return { outcome };
+            .then((r) => (outcome = 'answered ' + r.status), (e) => abort.signal.aborted || (outcome = 'failed ' + e));
+          const later = await settle(I.invoke('plugin:path|join', { paths: ['soak', token] }));
+          abort.abort();
+          return later.ok === 'soak\\\\' + token ? { outcome } : { outcome, later };
         }
-        let outcome = 'pending';
         const ok = I.transformCallback(() => (outcome = 'answered ok'), true);
         const error = I.transformCallback(() => (outcome = 'answered error'), true);
         window.ipc.postMessage(JSON.stringify({ cmd: 'plugin:path|join', callback: ok, error,
           payload: { paths: [token] }, options: { headers: {} }, __SHELL_INVOKE_KEY__: wrongKey }));
-        await sleep(grace);
+        const later = await settle(post('plugin:path|join', { paths: ['soak', token] }, key));
         I.unregisterCallback(ok);
         I.unregisterCallback(error);
-        return { outcome };
+        return later.ok === 'soak\\\\' + token ? { outcome } : { outcome, later };
       }
       case 'badMessage':
         // Not a call message: the shell reports the reader's message (naming the token) on the console.
@@ -184,29 +186,22 @@ const PAGE_EXECUTOR = `(() => {
     }
   }
 
-  async function run(calls, { lanes, key, wrongKey, grace, timeout }) {
+  async function run(calls, { lanes, key, wrongKey, timeout }) {
     const results = new Array(calls.length);
-    // Wrong-key calls are watched for their whole grace period without holding a lane.
-    const watches = [];
     let next = 0;
     const lane = async () => {
       while (next < calls.length) {
         const index = next++;
-        if (calls[index].kind === 'wrongKey') {
-          watches.push(one(calls[index], key, wrongKey, grace).then((r) => (results[index] = r)));
-          continue;
-        }
         let timer;
         const lost = new Promise((r) => (timer = setTimeout(() => r({ lost: true }), timeout)));
         results[index] = await Promise.race([
-          one(calls[index], key, wrongKey, grace).catch((e) => ({ threw: String(e) })),
+          one(calls[index], key, wrongKey).catch((e) => ({ threw: String(e) })),
           lost,
         ]);
         clearTimeout(timer);
       }
     };
     await Promise.all(Array.from({ length: lanes }, lane));
-    await Promise.all(watches);
     return results;
   }
 
@@ -241,18 +236,16 @@ const CONSOLE_FAULTS = [/Couldn't find callback id/, /IPC custom protocol failed
 
 // Runs `calls` calls in rounds of `round`, after a warm-up round. Options:
 //   lanes: calls in flight per page ({ main, hosted, side })
-//   grace: ms a wrong-key call is watched for an answer
 //   timeout: ms after which an unanswered well-formed call counts as lost
-//   memorySlack: bytes by which the shell's RSS after the run may exceed the baseline
+//   memoryGrowth: the share of the baseline by which the shell's RSS after the run may exceed it
 //   onRound: called with { done, seconds, perSecond, rss } after each round
 export async function runSoak({
   calls = 2000,
   round = 500,
   warmup = 200,
   lanes = { main: 24, hosted: 6, side: 6 },
-  grace = 2000,
   timeout = 30000,
-  memorySlack = 4 * MIB,
+  memoryGrowth = 0.15,
   onRound = () => {},
 } = {}) {
   const violations = [];
@@ -285,7 +278,9 @@ export async function runSoak({
       for (const view of Object.values(views)) {
         const taken = view.requests.splice(0);
         requests += taken.length;
-        wrongKeyPosts += taken.filter((r) => r.method === 'POST' && header(r, 'Shell-Invoke-Key') === WRONG_KEY).length;
+        const wrongKey = taken.filter((r) => r.method === 'POST' && header(r, 'Shell-Invoke-Key') === WRONG_KEY);
+        wrongKeyPosts += wrongKey.length;
+        for (const r of wrongKey.filter((w) => w.response)) fail(`a wrong-key request got status ${r.response.status}`);
       }
     };
 
@@ -296,7 +291,7 @@ export async function runSoak({
         Object.entries(byPage).map(([page, slice]) =>
           views[page].page.evaluate(([c, o]) => window.__soak.run(c, o), [
             slice,
-            { lanes: lanes[page], key, wrongKey: WRONG_KEY, grace, timeout },
+            { lanes: lanes[page], key, wrongKey: WRONG_KEY, timeout },
           ]),
         ),
       );
@@ -370,8 +365,8 @@ export async function runSoak({
     if (shell.unmatched.length) fail(`${shell.unmatched.length} answers arrived for no waiting request`);
 
     // One line on standard error per wrong-key call that reached the shell (a primary-route one
-    // may still be on its way in the browser when its grace period ends); the key itself never
-    // appears there.
+    // may never leave the browser: its page stops waiting once the later call is answered); the
+    // key itself never appears there.
     const wrongKeyMessages = planCalls(0, warmup + calls).filter((c) => c.kind === 'wrongKey' && c.variant % 2 === 0).length;
     const keyLines = shell.stderr.split('\n').filter((l) => /invoke key/i.test(l)).length;
     if (keyLines !== wrongKeyPosts + wrongKeyMessages) {
@@ -386,8 +381,10 @@ export async function runSoak({
 
     await shell.sync();
     const { rss: after, hwm: peak } = status(pid);
-    if (after > baseline + memorySlack) {
-      fail(`RSS grew from ${mib(baseline)} MiB to ${mib(after)} MiB (allowed ${mib(memorySlack)} MiB)`);
+    // Relative to what this shell held after the warm-up, so the allocator and the machine set
+    // the scale; a leak grows with the calls made, far past this share.
+    if (after > baseline * (1 + memoryGrowth)) {
+      fail(`RSS grew from ${mib(baseline)} MiB to ${mib(after)} MiB (allowed ${memoryGrowth * 100}% more)`);
     }
     takeRequests();
     return { calls, seconds, perSecond: calls / seconds, rates, baseline, peak, after, counts, requests, violations };

@@ -1,7 +1,7 @@
 // Built-in commands as a local page in the main window meets them.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { HOST, LOCAL_URL, Shell, callsOf, invoke } from './driver.mjs';
+import { HOST, LOCAL_URL, Shell, callsOf, invoke, onlyOn } from './driver.mjs';
 
 describe('built-in commands from a local page', () => {
   let shell;
@@ -30,9 +30,6 @@ describe('built-in commands from a local page', () => {
     assert.deepEqual(await invoke(main, 'plugin:window|scale_factor'), { ok: 1 });
     await shell.command('resize', { window: 'main', width: 1600, height: 1000 });
     assert.deepEqual(await invoke(main, 'plugin:window|inner_size'), { ok: { width: 1600, height: 1000 } });
-    // The minimum client size holds while the user resizes.
-    await shell.command('resize', { window: 'main', width: 100, height: 100 });
-    assert.deepEqual(await invoke(main, 'plugin:window|inner_size'), { ok: { width: 960, height: 640 } });
     // The pipe host simulates one 1920 x 1080 monitor; on Windows the monitor is the display the
     // program runs on, as the system reports it.
     const screen =
@@ -40,6 +37,18 @@ describe('built-in commands from a local page', () => {
     const monitor = await invoke(main, 'plugin:window|primary_monitor');
     assert.deepEqual(monitor.ok.size, { width: screen.width, height: screen.height });
   });
+
+  // The pipe host's simulated window clamps a resize by its own arithmetic; on Windows the
+  // program's own size limits answer the system's frame drag.
+  test(
+    'the minimum client size holds while the user resizes',
+    { skip: onlyOn('windows', 'the simulated window, not the program, would compute the clamped size') },
+    async () => {
+      await shell.command('resize', { window: 'main', width: 100, height: 100 });
+      assert.deepEqual(await invoke(main, 'plugin:window|inner_size'), { ok: { width: 960, height: 640 } });
+      await shell.command('resize', { window: 'main', width: 1440, height: 900 });
+    },
+  );
 
   test('application identity', async () => {
     const cases = [

@@ -2,7 +2,7 @@
 // local origin's host on other ports and schemes.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell } from './driver.mjs';
+import { LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
 import { serveStranger } from './hosted.mjs';
 
 describe('a local page in the main window, its frames and its origin', () => {
@@ -50,6 +50,101 @@ describe('a local page in the main window, its frames and its origin', () => {
       metadata: { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } },
       title: 'Tessary',
     });
+  });
+
+  // Adds an iframe at `url` to the main page and answers its frame once loaded.
+  async function addFrame(url) {
+    const element = await main.page.evaluateHandle(
+      (src) =>
+        new Promise((resolve, reject) => {
+          const frame = document.createElement('iframe');
+          frame.src = src;
+          frame.onload = () => resolve(frame);
+          frame.onerror = reject;
+          document.body.append(frame);
+        }),
+      url,
+    );
+    return element.asElement().contentFrame();
+  }
+
+  // A call from a frame: its answer, or the error text, or 'pending' when none comes in time.
+  function invokeIn(frame, cmd) {
+    return frame.evaluate(async (c) => {
+      try {
+        const answer = await Promise.race([
+          window.__SHELL_INTERNALS__.invoke(c),
+          new Promise((r) => setTimeout(() => r('pending'), 10000)),
+        ]);
+        return { ok: answer };
+      } catch (error) {
+        return { error: String(error) };
+      }
+    }, cmd);
+  }
+
+  test('a frame on the message channel is answered in the frame; its own origin decides', {
+    skip: onlyOn('windows', "the pipe host posts every frame's message on the top document's channel"),
+  }, async () => {
+    const stranger = await serveStranger();
+    try {
+      await main.page.goto(LOCAL_URL);
+      const local = await addFrame('http://shell.localhost/?channel-frame');
+      const foreign = await addFrame(`http://127.0.0.1:${stranger.port}/`);
+      const byRoute = {};
+      for (const failPrimary of [false, true]) {
+        main.failPrimary = failPrimary;
+        try {
+          byRoute[failPrimary ? 'channel' : 'primary'] = {
+            local: await invokeIn(local, 'plugin:window|title'),
+            foreign: await invokeIn(foreign, 'plugin:window|title'),
+          };
+        } finally {
+          main.failPrimary = false;
+        }
+      }
+      assert.deepEqual(byRoute.channel.local, { ok: 'Tessary' });
+      assert.deepEqual(byRoute.primary.local, { ok: 'Tessary' });
+      // The gate refuses the foreign frame's address on the channel; the primary route refuses it
+      // too (before the gate).
+      assert.deepEqual(byRoute.channel.foreign, { error: 'Command plugin:window|title not allowed by ACL' });
+      assert.ok(byRoute.primary.foreign.error, JSON.stringify(byRoute.primary.foreign));
+    } finally {
+      stranger.close();
+    }
+  });
+
+  test('a value that is not a string on the channel is refused with a console error', {
+    skip: onlyOn('windows', "the pipe host's channel carries text only"),
+  }, async () => {
+    await main.page.goto(LOCAL_URL);
+    const before = main.console.length;
+    await main.page.evaluate(() =>
+      window.chrome.webview.postMessage({ cmd: 'plugin:window|title', callback: 1, error: 2, payload: {}, options: {} }),
+    );
+    await main.until(
+      (v) => v.console.slice(before).some((m) => m.type === 'error' && m.text.includes('must be a string')),
+      'the console error',
+      30000,
+    );
+  });
+
+  test('a load that fails shows the error page and leaves the shell working', {
+    skip: onlyOn('windows', 'the load result checked here is the web view runtime\'s; the pipe host reports none'),
+  }, async () => {
+    await main.page.goto(LOCAL_URL);
+    // Nothing listens there.
+    await main.page.evaluate(() => (location.href = 'http://127.0.0.1:65000/'));
+    await main.until(
+      (v) => v.loadResults?.some((r) => !r.success && r.webErrorStatus === 12),
+      'the failed load reported as one',
+      30000,
+    );
+    // Chromium's error page replaces the document.
+    await main.until(() => main.page.url().startsWith('chrome-error:'), 'the error page', 30000);
+    await main.page.waitForLoadState('load');
+    await main.page.goto(LOCAL_URL);
+    assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
   });
 
   test('the shell answers its host on every port and both schemes; nothing reaches a server there', async () => {

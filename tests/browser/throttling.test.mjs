@@ -1,7 +1,7 @@
 // backgroundThrottling of windows a local page opens, seen from the pages themselves: a
 // "suspend" page is frozen while its window is minimized and resumed when it is restored; a
-// "throttle" page, or one without the setting, is neither; a "disabled" web view starts with the
-// browser switches that keep a hidden page running.
+// "throttle" page, or one without the setting, is neither; a "disabled" window that would need
+// other browser switches than the running web views' is refused.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
@@ -99,14 +99,17 @@ describe('backgroundThrottling of a window opened by the page', {
     }
   });
 
-  test('"disabled": the web view\'s environment carries the switches, the others\' do not', async () => {
-    const view = await open('unthrottled', 'disabled');
-    const args = view.environment?.arguments ?? '';
+  // Every web view shares one browser process, started with the options of the first: switches
+  // that the main window's web view did not start with cannot be had by a later one.
+  test('"disabled" in a window of its own: refused with the reason, and no window is made', async () => {
+    const before = (await invoke(main, 'plugin:window|get_all_windows')).ok;
+    const options = { label: 'unthrottled', url: LOCAL_URL, width: 400, height: 300, backgroundThrottling: 'disabled' };
+    const refused = await invoke(main, 'plugin:webview|create_webview_window', { options });
+    assert.match(refused.error ?? '', /window unthrottled was not created: .*browser arguments/, JSON.stringify(refused));
+    assert.deepEqual((await invoke(main, 'plugin:window|get_all_windows')).ok, before);
+    assert.ok(![...shell.driver.webviews.values()].some((v) => v.label === 'unthrottled'), 'no web view was asked for');
     for (const name of UNTHROTTLED) {
-      assert.equal(args.split(/\s+/).filter((s) => s === name).length, 1, `${name} once in: ${args}`);
       assert.ok(!(main.environment?.arguments ?? '').includes(name), `${name} not in the main window's`);
     }
-    // The default line is still there.
-    assert.match(args, /--autoplay-policy=no-user-gesture-required/);
   });
 });

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { CSP_PATH } from './hosted.mjs';
 import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, Shell, callsOf, header, invoke } from './driver.mjs';
-import { settlesWithin } from './waits.mjs';
+import { unansweredWhenLaterAnswered } from './waits.mjs';
 
 const NOT_ALLOWED = (key) => `Command ${key} not allowed by ACL`;
 
@@ -89,14 +89,15 @@ describe('a local page in the main window', () => {
 
   test('a call with a wrong invoke key gets no answer at all', async () => {
     const before = shell.stderr.length;
-    const primary = await settlesWithin(
+    const primary = await unansweredWhenLaterAnswered(
       main,
       `fetch('http://ipc.localhost/plugin%3Awindow%7Ctitle', { method: 'POST', body: '{}', headers: {
         'Content-Type': 'application/json', 'Shell-Callback': '1', 'Shell-Error': '2',
-        'Shell-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA' } }).then((r) => r.status)`,
-      700,
+        'Shell-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA' } })`,
+      (r) => header(r, 'Shell-Invoke-Key') === 'AAAAAAAAAAAAAAAAAAAA',
+      () => invoke(main, 'plugin:window|title'),
     );
-    assert.equal(primary, 'pending');
+    assert.deepEqual(primary, { laterResult: { ok: 'Tessary' }, response: null, page: 'pending' });
     const fallbackEvals = main.evals.length;
     await main.page.evaluate(() =>
       window.ipc.postMessage(

@@ -10,20 +10,29 @@ export async function pollUntil(subject, predicate, what = 'condition', timeout 
   }
 }
 
-// Races a page-side promise against a short wait; a call the shell drops stays pending.
-export async function settlesWithin(view, expression, ms) {
-  return view.page.evaluate(
-    ([source, wait]) =>
-      Promise.race([
-        // eslint-disable-next-line no-new-func
-        new Function(`return (${source})`)().then(
-          (v) => ({ ok: v }),
-          (e) => ({ error: String(e) }),
-        ),
-        new Promise((r) => setTimeout(() => r('pending'), wait)),
-      ]),
-    [expression, ms],
-  );
+// Shows that a request gets no answer by order, not by a silence: `expression` (run in the page)
+// sends it; once it has reached the shell (`isIt` picks it from the view's routed requests),
+// `later()` makes a call on the same route and waits for that answer. The shell takes a route's
+// requests in turn, so an answer to the first would have come by then. Answers the later call's
+// result, the first request's answer as the driver saw it (null: none) and its state in the page.
+export async function unansweredWhenLaterAnswered(view, expression, isIt, later, timeout = 30000) {
+  const from = view.requests.length;
+  await view.page.evaluate((source) => {
+    window.__unansweredState = 'pending';
+    // eslint-disable-next-line no-new-func
+    new Function(`return (${source})`)().then(
+      () => (window.__unansweredState = 'answered'),
+      (e) => (window.__unansweredState = `failed: ${e}`),
+    );
+  }, expression);
+  let request;
+  await pollUntil(view, (v) => (request = v.requests.slice(from).find(isIt)), 'the request at the shell', timeout);
+  const laterResult = await later();
+  return {
+    laterResult,
+    response: request.response,
+    page: await view.page.evaluate(() => window.__unansweredState),
+  };
 }
 
 // A promise with its settle functions, for answers that arrive on another path.

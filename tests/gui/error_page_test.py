@@ -20,7 +20,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_checks import check, failures, isolated_env  # noqa: E402
+from gui_checks import check, find_window, finish, isolated_env, skip, xdotool  # noqa: E402
 from xclose import request_close  # noqa: E402
 
 NOT_ALLOWED = "Command {} not allowed by ACL"
@@ -61,20 +61,6 @@ PAGE_SCRIPT = """(function () {
 REMOTE_PAGE = b"""<!doctype html><title>remote</title><p>remote</p>
 <script>addEventListener('load', () => setTimeout(() => { location.href = 'http://nowhere.invalid/'; }, 0));</script>"""
 SERVED_PAGE = b"<!doctype html><title>served</title><p>served by the application</p>"
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
-
-
-def find_window(proc, timeout=60):
-    deadline = time.time() + timeout
-    while time.time() < deadline and proc.poll() is None:
-        ids = xdotool("search", "--onlyvisible", "--name", "^Tessary$").split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.2)
-    return None
 
 
 def closed_port():
@@ -147,7 +133,7 @@ class App:
         self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.titles = queue.Queue()
         threading.Thread(target=self.read_output, daemon=True).start()
-        self.window = find_window(self.proc)
+        self.window = find_window("^Tessary$", self.proc)
 
     def read_output(self):
         for line in self.proc.stdout:
@@ -240,6 +226,8 @@ def test_closed_port_then_retry(exe, home, script, reports, shot):
         check(pixel == "246,246,247", f"closed port: the screenshot shows the page (corner {pixel})")
         check(page.get("history") == 1, f"closed port: the page adds no history entry (got {page.get('history')})")
     served = None
+    check(page is not None and page.get("retry") is not None,
+          f"closed port: the page has a Retry button (got {page and page.get('retry')})")
     if page and page.get("retry") and app.window:
         server = Server({"/": SERVED_PAGE}, port)
         try:
@@ -258,6 +246,7 @@ def test_closed_port_then_retry(exe, home, script, reports, shot):
 def test_remote_to_unresolvable(exe, home, script, reports, shot):
     address = "http://nowhere.invalid/"
     app = App(exe, home, script, f"http://127.0.0.1:{reports.port}/remote", TESSARY_TEST_THEME="dark")
+    check(app.window is not None, "unresolvable host: the window appears")
     page = reports.wait("error-page", app.proc)
     check_error_page(page, "unresolvable host", address, "name not resolved", dark=True)
     if page:
@@ -295,7 +284,7 @@ def test_network_returns(exe, home, script, reports):
 
 def test_tls_error(exe, home, script, reports):
     if not shutil.which("openssl"):
-        print("skip TLS error: no openssl to make a self-signed certificate", flush=True)
+        skip("TLS error", "openssl missing, it makes the self-signed certificate (Debian package openssl)")
         return
     cert, key = os.path.join(home, "cert.pem"), os.path.join(home, "key.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
@@ -311,10 +300,14 @@ def test_tls_error(exe, home, script, reports):
               f"self-signed certificate: the page says \"TLS error\" (got {page and page.get('reason')})")
         if page:
             check(page.get("controls") == 1, f"TLS error: Retry is the page's only control, nothing bypasses the error (got {page.get('controls')})")
+        check(page is not None and page.get("retry") is not None and app.window is not None,
+              f"TLS error: the page has a Retry button in a window (got {page and page.get('retry')}, window {app.window})")
+        again = None
         if page and page.get("retry") and app.window:
             click_retry(app, page)
             again = app.title_report("error-page")
-            check(again is not None and again.get("reason") == "TLS error", "TLS error: Retry meets the same error; the page is never shown")
+        check(again is not None and again.get("reason") == "TLS error",
+              "TLS error: Retry meets the same error; the page is never shown")
     finally:
         app.close("TLS error")
         server.stop()
@@ -332,8 +325,7 @@ def main():
         test_network_returns(exe, home, script, reports)
         test_tls_error(exe, home, script, reports)
     reports.stop()
-    print("gui: failures: " + ", ".join(failures) if failures else "gui: all checks passed", flush=True)
-    sys.exit(1 if failures else 0)
+    finish("gui")
 
 
 if __name__ == "__main__":

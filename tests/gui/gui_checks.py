@@ -1,14 +1,43 @@
-"""What every GUI test script shares: the check log and a private home for the program."""
+"""What every GUI test script shares: the check log, a private home for the program, and the
+X helpers (xdotool, finding a window, waiting with a deadline)."""
 import os
+import subprocess
+import sys
+import time
 
 # Every failed check, in order; a script exits non-zero when this is not empty.
 failures = []
+# Parts that could not run here, with the reason; under CI=true each is a failure instead.
+skips = []
 
 
 def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         failures.append(what)
+
+
+def skip(what, reason):
+    """A part that cannot run on this machine. CI installs every tool the suites need (tools/deps.sh),
+    so there the same part fails and names the missing tool."""
+    if os.environ.get("CI") == "true":
+        check(False, f"{what}: {reason}")
+    else:
+        print(f"skip {what}: {reason}", flush=True)
+        skips.append(what)
+
+
+def finish(suite):
+    """Prints the outcome and exits: 1 on a failure, 77 (skipped, for ctest) when a part could
+    not run, 0 otherwise."""
+    if failures:
+        print(f"{suite}: failures: " + ", ".join(failures), flush=True)
+        sys.exit(1)
+    if skips:
+        print(f"{suite}: all checks that ran passed; skipped: " + ", ".join(skips), flush=True)
+        sys.exit(77)
+    print(f"{suite}: all checks passed", flush=True)
+    sys.exit(0)
 
 
 def isolated_env(home):
@@ -20,3 +49,31 @@ def isolated_env(home):
         os.makedirs(os.path.join(home, sub), exist_ok=True)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     return env
+
+
+def xdotool(*args):
+    """xdotool's standard output, stripped ("" when it found nothing)."""
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
+
+
+def wait_for(predicate, timeout, interval=0.1):
+    """The predicate's first true value within `timeout` seconds, else its last value."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+def find_window(name, proc=None, timeout=60):
+    """The newest visible window whose name matches `name`, or None after `timeout` or once `proc`
+    has ended."""
+    def found():
+        if proc is not None and proc.poll() is not None:
+            return "gone"
+        ids = xdotool("search", "--onlyvisible", "--name", name).split()
+        return ids[-1] if ids else None
+    window = wait_for(found, timeout, interval=0.2)
+    return None if window == "gone" else window

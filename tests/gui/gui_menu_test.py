@@ -17,26 +17,12 @@ import tempfile
 import threading
 import time
 
-from gui_checks import check, failures  # noqa: E402
+from gui_checks import check, failures, find_window, wait_for, xdotool  # noqa: E402
 
 REMOTE_PAGE = b"""<!doctype html><title>remote</title><script>
 location.href = 'shell://localhost/index.html?report=' + encodeURIComponent(location.origin) +
   '&dir=' + encodeURIComponent(new URLSearchParams(location.search).get('dir') || '');
 </script>"""
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
-
-
-def find_window(name, proc, timeout=60):
-    deadline = time.time() + timeout
-    while time.time() < deadline and proc.poll() is None:
-        ids = xdotool("search", "--onlyvisible", "--name", name).split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.2)
-    return None
 
 
 def visible_windows():
@@ -50,16 +36,6 @@ def open_menu(action, what, before=None):
     opened = wait_for(lambda: visible_windows() - before, 20)
     check(bool(opened), f"{what}: the menu opens")
     return bool(opened)
-
-
-def wait_for(predicate, timeout):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    return predicate()
 
 
 class Server:

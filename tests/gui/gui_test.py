@@ -24,27 +24,10 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_checks import check, failures, isolated_env  # noqa: E402
+from gui_checks import check, failures, find_window, isolated_env, wait_for, xdotool  # noqa: E402
 from xclose import request_close  # noqa: E402
 
 NOT_ALLOWED = "Command {} not allowed by ACL"
-
-
-def xdotool(*args):
-    out = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
-    return out.stdout.strip()
-
-
-def find_window(name, proc, timeout=60):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if proc.poll() is not None:
-            return None
-        ids = xdotool("search", "--onlyvisible", "--name", name).split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.2)
-    return None
 
 
 def geometry(window):
@@ -52,16 +35,6 @@ def geometry(window):
     pos = re.search(r"Position: (-?\d+),(-?\d+)", text)
     size = re.search(r"Geometry: (\d+)x(\d+)", text)
     return (tuple(map(int, pos.groups())) if pos else None, tuple(map(int, size.groups())) if size else None)
-
-
-def wait_for(predicate, timeout):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    return predicate()
 
 
 def size_becomes(window, want, timeout=20):

@@ -8,14 +8,17 @@ the window (a window command on the probe's standard input), waits until the pag
 hidden, leaves it hidden for a few seconds and shows it again. The page reports how often its
 20 ms interval ran meanwhile. "disabled" must keep it at about its own pace; no setting,
 "throttle" and "suspend" (WebKitGTK has no call that suspends a page) leave WebKit's own
-hidden-page behaviour, which slows it to a few runs a second but does not stop it. The bounds are several times wider than what the engine does here, so a loaded machine cannot push
-one case into the other: load only slows a page, and the slowed case has an upper bound.
+hidden-page behaviour, which slows it to a few runs a second but does not stop it. Rates are
+shares of the page's own pace measured while it was shown, in the same run, so a slow or loaded
+machine moves the baseline with them; the bounds are several times wider than what the engine does.
 
 Not shown by the page, only read back from the web view's settings: that CSS animations are no
 longer suspended. A hidden page draws no frames, so its animations' time stands still while it is
 hidden whatever the setting, and catches up with the clock once it is shown again in every case.
 Minimizing is measured the same way under twm, started on the test's X server; without it no
-window manager iconifies the window, WebKit is never told, and that part is reported as skipped.
+window manager iconifies the window and WebKit is never told: that part is reported as skipped
+(a failure under CI=true, where twm is installed). With twm running, a window that stays mapped
+is a failure.
 """
 import json
 import os
@@ -28,29 +31,17 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_checks import check, failures, isolated_env  # noqa: E402
+from gui_checks import check, finish, isolated_env, skip, wait_for, xdotool  # noqa: E402
 
-HIDDEN_SECONDS = 3.0  # the measured interval; everything else waits on events
-FULL_RATE = 15.0  # interval runs a second that only an unthrottled page reaches (its own pace: 50)
-THROTTLED_RATE = 8.0  # at most, for a throttled page (WebKit here: about 3)
+HIDDEN_SECONDS = 3.0  # each measured interval (shown, then hidden); everything else waits on events
+# Shares of the page's pace while shown (its own pace: 50 runs a second).
+FULL_SHARE = 0.5  # at least, for an unthrottled hidden page (WebKit here: about 1)
+THROTTLED_SHARE = 0.2  # at most, for a throttled one (WebKit here: about 0.06)
 FEATURES = ("HiddenPageDOMTimerThrottling", "HiddenPageCSSAnimationSuspension")
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
 
 
 def window_shown():
     return bool(xdotool("search", "--onlyvisible", "--name", "^Tessary$"))
-
-
-def wait_for(predicate, timeout):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.1)
-    return predicate()
 
 
 class Probe:
@@ -97,12 +88,12 @@ class Probe:
 
 def away_and_back(probe, name, away, back):
     """Sends the window away (unless it already went), waits for the page to be hidden, measures,
-    brings it back."""
+    brings it back. Answers the reports of going (hidden) and of coming back (shown)."""
     if away:
         probe.command(away)
     hidden = probe.report("visibility", timeout=20)
     if hidden is None:
-        return None
+        return None, None
     check(wait_for(lambda: not window_shown(), 10), f"{name}: the window is off screen")
     check(hidden.get("visibility") == "hidden" and hidden.get("hidden") is True,
           f"{name}: the page becomes document.hidden (got {hidden})")
@@ -114,24 +105,34 @@ def away_and_back(probe, name, away, back):
     if shown:
         check(shown.get("changes") == hidden.get("changes", 0) + 1,
               f"{name}: one visibilitychange each way (got {hidden.get('changes')}, then {shown.get('changes')})")
-    return shown
+    return hidden, shown
 
 
-def check_pace(name, shown, unthrottled):
+def shown_pace(hidden):
+    """The page's interval runs a second while it was shown, before it first went away."""
+    seconds = hidden.get("secondsBefore") or 0
+    return (hidden.get("ticksBefore") or 0) / seconds if seconds > 0 else 0
+
+
+def check_pace(name, shown, unthrottled, baseline):
     seconds = shown.get("secondsAway") or 0
     ticks = shown.get("ticksAway") or 0
     rate = ticks / seconds if seconds > 0 else 0
-    print(f"     {name}: {ticks} interval runs in {seconds:.2f} s hidden ({rate:.1f}/s)", flush=True)
+    share = rate / baseline if baseline > 0 else 0
+    print(f"     {name}: {ticks} interval runs in {seconds:.2f} s hidden ({rate:.1f}/s, "
+          f"{share:.2f} of the {baseline:.1f}/s shown)", flush=True)
+    check(baseline > 0, f"{name}: the page's interval ran while it was shown ({baseline:.1f}/s)")
     check(seconds >= HIDDEN_SECONDS * 0.9, f"{name}: the page was hidden for the measured time ({seconds:.2f} s)")
     if unthrottled:
-        check(rate >= FULL_RATE, f"{name}: the hidden page's interval keeps its pace (>= {FULL_RATE}/s, got {rate:.1f})")
+        check(share >= FULL_SHARE,
+              f"{name}: the hidden page's interval keeps its pace (>= {FULL_SHARE} of shown, got {share:.2f})")
     else:
-        check(1 <= ticks and rate <= THROTTLED_RATE,
+        check(1 <= ticks and share <= THROTTLED_SHARE,
               f"{name}: the hidden page's interval is slowed, not stopped "
-              f"(1 run to {THROTTLED_RATE}/s, got {ticks} runs, {rate:.1f}/s)")
+              f"(1 run to {THROTTLED_SHARE} of shown, got {ticks} runs, {share:.2f})")
 
 
-def run_case(exe, assets, setting):
+def run_case(exe, assets, setting, window_manager):
     name = f'backgroundThrottling {json.dumps(setting) if setting else "unset"}'
     unthrottled = setting == "disabled"
     with tempfile.TemporaryDirectory() as home:
@@ -146,29 +147,33 @@ def run_case(exe, assets, setting):
                       f"{name}: the web view's settings have {feature} {'off' if unthrottled else 'on'} "
                       f"(got {probe.features.get(feature)})")
 
-            shown = away_and_back(probe, f"{name}, hidden", "hide", "show")
+            # The baseline: the page's own pace while shown, measured over the same length of time.
+            time.sleep(HIDDEN_SECONDS)
+            hidden, shown = away_and_back(probe, f"{name}, hidden", "hide", "show")
             check(shown is not None, f"{name}, hidden: the page is told its window is hidden")
             if shown:
                 check(wait_for(window_shown, 20), f"{name}: the window is on screen again")
-                check_pace(f"{name}, hidden", shown, unthrottled)
-
-            try_minimized(probe, name, unthrottled)
+                check_pace(f"{name}, hidden", shown, unthrottled, shown_pace(hidden))
+                try_minimized(probe, name, unthrottled, window_manager, shown_pace(hidden))
         finally:
             probe.stop()
 
 
-def try_minimized(probe, name, unthrottled):
+def try_minimized(probe, name, unthrottled, window_manager, baseline):
+    if window_manager is None:
+        # Without a window manager nothing iconifies the window, so WebKit is never told.
+        skip(f"{name}, minimized", "twm missing, the window manager that iconifies the window (Debian package twm)")
+        return
     probe.command("minimize")
-    # A window manager unmaps an iconified window; without one the request goes unanswered.
-    if wait_for(lambda: not window_shown(), 5):
-        shown = away_and_back(probe, f"{name}, minimized", None, "unminimize")
-        check(shown is not None, f"{name}, minimized: the page is told its window is minimized")
-        if shown:
-            check(wait_for(window_shown, 20), f"{name}: the window is on screen again after minimized")
-            check_pace(f"{name}, minimized", shown, unthrottled)
-    else:
-        print(f"skip {name}, minimized: no window manager iconified the window (twm is not installed?), "
-              "so WebKit is never told; the minimized case is not shown here", flush=True)
+    unmapped = wait_for(lambda: not window_shown(), 10)
+    check(unmapped, f"{name}, minimized: twm takes the window off screen")
+    if not unmapped:
+        return
+    _, shown = away_and_back(probe, f"{name}, minimized", None, "unminimize")
+    check(shown is not None, f"{name}, minimized: the page is told its window is minimized")
+    if shown:
+        check(wait_for(window_shown, 20), f"{name}: the window is on screen again after minimized")
+        check_pace(f"{name}, minimized", shown, unthrottled, baseline)
 
 
 def start_window_manager(folder):
@@ -189,14 +194,12 @@ def main():
         manager = start_window_manager(folder)
         try:
             for setting in (None, "throttle", "suspend", "disabled"):
-                run_case(exe, assets, setting)
+                run_case(exe, assets, setting, manager)
         finally:
             if manager:
                 manager.kill()
                 manager.wait()
-    print("gui throttling: failures: " + ", ".join(failures) if failures else "gui throttling: all checks passed",
-          flush=True)
-    sys.exit(1 if failures else 0)
+    finish("gui throttling")
 
 
 if __name__ == "__main__":

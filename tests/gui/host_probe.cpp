@@ -7,13 +7,17 @@
 // except ipc://localhost/report, whose body is printed as "report <body>", and
 // ipc://localhost/bytes/<n>, answered with n bytes. Window reports are printed one per line
 // ("resized 1440 900", "focus 1", "close", ...). Closing the window ends the probe with status 0.
-// Each line on standard input is a window command with no value ("hide", "show", "minimize",
-// ...), applied as a page's call would. Once the web view exists, the probe prints
+// Each line on standard input is a window command, applied as a page's call would: its name
+// alone ("hide", "show", ...) or followed by a space and its JSON value as the window module
+// hands it on ("set_size {\"width\":800,\"height\":600}"); "webview " before the name
+// sends it to the web view instead. Each is answered "applied <name>" or
+// "refused <name> <error text>". Once the web view exists, the probe prints
 // "feature <identifier> <0|1>" for the engine features that slow a hidden page, as the web
 // view's settings hold them.
 // Environment (test-only): TESSARY_PROBE_IDENTIFIER names the profile folder;
 // TESSARY_PROBE_THEME ("dark" or "light") forces the window's theme; TESSARY_PROBE_THROTTLING
-// ("disabled", "suspend" or "throttle") sets the definition's backgroundThrottling.
+// ("disabled", "suspend" or "throttle") sets the definition's backgroundThrottling;
+// TESSARY_PROBE_DEVTOOLS=off switches the developer tools off.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -147,9 +151,15 @@ void print_hidden_page_features() {
 #endif
 }
 
-// Standard input: one window command per line.
+struct Targets {
+  std::unique_ptr<NativeWindow>* window;
+  Observer* observer;
+};
+
+// Standard input: one window or web view command per line.
 gboolean on_command(GIOChannel* channel, GIOCondition, gpointer data) {
-  auto* window = static_cast<std::unique_ptr<NativeWindow>*>(data);
+  auto* targets = static_cast<Targets*>(data);
+  auto* window = targets->window;
   gchar* line = nullptr;
   if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
     return G_SOURCE_REMOVE;  // end of input: the test no longer drives the window
@@ -157,9 +167,22 @@ gboolean on_command(GIOChannel* channel, GIOCondition, gpointer data) {
   std::string command = line ? line : "";
   g_free(line);
   while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+  const bool to_webview = command.rfind("webview ", 0) == 0;
+  if (to_webview) command.erase(0, 8);
+  Json value;
+  if (auto space = command.find(' '); space != std::string::npos) {
+    value = Json::parse(command.substr(space + 1), nullptr, false);
+    command.resize(space);
+  }
   if (*window && !command.empty()) {
     try {
-      (*window)->apply(command, Json());
+      if (value.is_discarded()) throw std::invalid_argument("the value is not JSON");
+      if (to_webview) {
+        if (!targets->observer->webview) throw std::runtime_error("no web view");
+        targets->observer->webview->apply(command, value);
+      } else {
+        (*window)->apply(command, value);
+      }
       say("applied " + command);
     } catch (const std::exception& e) {
       say("refused " + command + " " + e.what());
@@ -188,6 +211,9 @@ int main(int argc, char** argv) {
     if (const char* theme = std::getenv("TESSARY_PROBE_THEME")) {
       definition.theme = std::string(theme) == "dark" ? Theme::Dark : Theme::Light;
     }
+    if (const char* devtools = std::getenv("TESSARY_PROBE_DEVTOOLS")) {
+      definition.devtools = std::string(devtools) != "off";
+    }
     if (const char* throttling = std::getenv("TESSARY_PROBE_THROTTLING")) {
       const std::string_view t = throttling;
       definition.background_throttling = t == "disabled"  ? BackgroundThrottling::Disabled
@@ -197,6 +223,7 @@ int main(int argc, char** argv) {
     Observer observer(*backend);
     Requests requests(argc > 2 ? argv[2] : "");
     std::unique_ptr<NativeWindow> window;
+    Targets targets{&window, &observer};
     const int status = backend->run([&] {
       window = backend->create_window(definition, observer);
       WebviewSpec spec;
@@ -207,7 +234,7 @@ int main(int argc, char** argv) {
       observer.webview = backend->create_webview(*window, spec, requests);
       print_hidden_page_features();
       GIOChannel* input = g_io_channel_unix_new(0);
-      g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_command, &window);
+      g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_command, &targets);
       g_io_channel_unref(input);
       say("ready");
     });

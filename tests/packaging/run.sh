@@ -3,7 +3,8 @@
 #   the Windows setup program under Wine + Xvfb in a fresh prefix (tests/packaging/windows-session.sh)
 #   the Debian package: lintian, contents, the extracted program, apt's dependency resolution
 # Builds both first (tools/package-windows.sh, tools/package-deb.sh); TESSARY_WIN_SKIP_BUILD=1
-# skips rebuilding the Windows program. Prints "N passed, N failed"; exits non-zero on a failure.
+# skips rebuilding the Windows program. Prints "N passed, N failed, N skipped"; exits 1 on a
+# failure, 77 when a check could not run here.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 win="${TESSARY_WIN_BUILD:-$root/build-win32}"
@@ -15,19 +16,9 @@ mkdir -p "$artifacts"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 started=$SECONDS
 
-passed=0
-failed=0
-check() {  # check <name> <command...>
-  local name="$1"
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-  fi
-}
+source "$root/tools/checks.sh"
+require_tools "packaging tests" wine=wine xvfb-run=xvfb makensis=nsis lintian=lintian \
+  dpkg-deb=dpkg xdotool=xdotool import=imagemagick x86_64-w64-mingw32-gcc-posix=gcc-mingw-w64-x86-64-posix
 
 version="$(sed -n 's/^project(tessary VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
 setup="$out/Tessary_${version}_x64-setup.exe"
@@ -74,6 +65,7 @@ expected_contents="$(sort <<'LIST'
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/tessary.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/tessary.svg
 -rw-r--r-- root/root ./usr/share/man/man1/tessary.1.gz
+-rw-r--r-- root/root ./usr/share/metainfo/io.tsy.app.metainfo.xml
 -rwxr-xr-x root/root ./usr/bin/tessary
 LIST
 )"
@@ -108,21 +100,13 @@ check "hicolor icons have the sizes of their folders" test $icons_ok = 1
 
 # The extracted program starts to its window; closed the way a window manager's button closes it.
 cat > "$artifacts/deb-session.py" <<'PY'
-import os, subprocess, sys, tempfile, time
+import subprocess, sys, tempfile
 sys.path.insert(0, sys.argv[2])
+from gui_checks import find_window, isolated_env
 from xclose import request_close
-home = tempfile.mkdtemp(prefix="tessary-deb-home-")
-env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
-           XDG_CONFIG_HOME=home + "/config")
-env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+env = isolated_env(tempfile.mkdtemp(prefix="tessary-deb-home-"))
 proc = subprocess.Popen([sys.argv[1]], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-window = None
-deadline = time.time() + 60
-while time.time() < deadline and proc.poll() is None and not window:
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessary$"],
-                         capture_output=True, text=True).stdout.split()
-    window = ids[-1] if ids else None
-    time.sleep(0.2)
+window = find_window("^Tessary$", proc, timeout=60)
 print("window", window or "none")
 if window:
     request_close(int(window))
@@ -174,5 +158,4 @@ rm -rf "$WINEPREFIX"
 
 echo "screenshot: $artifacts/runtime-missing-page.png"
 echo "packaging tests took $((SECONDS - started)) s"
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_summary

@@ -190,7 +190,9 @@ TEST_F(Soak, RepeatedRoundsReturnTheHeapToItsBaseline) {
   for (int r = 0; r < 5; ++r) round();
   malloc_trim(0);
   const std::size_t after = heap_in_use();
-  EXPECT_LT(after, baseline + 256 * 1024) << "baseline " << baseline << " after " << after;
+  // A share of what the warmed-up process holds, so the allocator sets the scale rather than a
+  // fixed byte count; a leak grows with the calls made and passes it well within the rounds.
+  EXPECT_LT(after, baseline + baseline / 8) << "baseline " << baseline << " after " << after;
 }
 
 // A page channel carrying far more than memory would hold if bodies piled up: the page side

@@ -3,7 +3,9 @@
 // never inside a call into the runtime; a request answered at once, one answered through a
 // deferral and one left unanswered (it goes on to the network); a script registered for new
 // documents runs before the page's own; web messages both ways with the posting document's
-// address; ExecuteScript's JSON result. Prints "ok ..." / "FAIL ..." lines; status 0 when all hold.
+// address; ExecuteScript's JSON result; messages that keep their type, iframes with their own
+// message event, the results of finished loads, and one set of options per user data folder.
+// Prints "ok ..." / "FAIL ..." lines; status 0 when all hold.
 #include <windows.h>
 // windows.h first.
 #include <shlwapi.h>
@@ -11,9 +13,12 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/win32/com_ptr.hpp"
+#include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
+#include "host/win32/webview2_frames.hpp"
 
 using namespace tessary::host::win32;
 using namespace tessary::host::wv2;
@@ -90,6 +95,279 @@ void respond(ICoreWebView2Environment* environment,
   });
   call([&] { return args->put_Response(response.get()); });
   stream->Release();
+}
+
+// --- Frames, message types, load results, options per folder ----------------------------------
+
+constexpr char kFramesPage[] = R"(<!doctype html><meta charset="utf-8"><title>top</title>
+<script>
+  chrome.webview.postMessage('top-string');
+  chrome.webview.postMessage({ top: 1 });
+</script><iframe name="child" src="/child"></iframe>)";
+constexpr char kChildPage[] = R"(<!doctype html><meta charset="utf-8"><title>child</title>
+<script>
+  chrome.webview.addEventListener('message', (e) => chrome.webview.postMessage('echo:' + e.data));
+  chrome.webview.postMessage('child-string');
+  chrome.webview.postMessage({ child: 2 });
+</script>)";
+
+// One received message: its text when it can be read as a string, its JSON, its address.
+struct Received {
+  bool is_string = false;
+  std::string text, json, source;
+};
+
+Received receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  Received got;
+  CoTaskString text, json, source;
+  got.is_string = SUCCEEDED(call([&] { return args->TryGetWebMessageAsString(text.put()); }));
+  got.text = narrow(text.get());
+  call([&] { return args->get_WebMessageAsJson(json.put()); });
+  got.json = narrow(json.get());
+  call([&] { return args->get_Source(source.put()); });
+  got.source = narrow(source.get());
+  return got;
+}
+
+std::string describe(const std::vector<Received>& list) {
+  std::string out;
+  for (const auto& r : list)
+    out += (out.empty() ? "" : " ") + (r.is_string ? r.text : "!" + r.json);
+  return out;
+}
+
+void respond_status(ICoreWebView2Environment* environment,
+                    ICoreWebView2WebResourceRequestedEventArgs* args, int status,
+                    const std::string& body) {
+  IStream* stream =
+      SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size()));
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  call([&] {
+    return environment->CreateWebResourceResponse(stream, status, L"",
+                                                  L"Content-Type: text/html\r\n", response.put());
+  });
+  call([&] { return args->put_Response(response.get()); });
+  stream->Release();
+}
+
+// An iframe's messages reach its frame object and never the top-level event; posted values keep
+// their type; the frame answers scripts and messages, and goes with its element.
+void check_frames_and_message_types(ICoreWebView2Environment* environment, ICoreWebView2* webview) {
+  using FrameCreated = Handler<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
+                               ICoreWebView2FrameCreatedEventArgs*>;
+  using FrameMessage = Handler<ICoreWebView2FrameWebMessageReceivedEventHandler,
+                               ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs*>;
+  using FrameGone =
+      Handler<ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*, IUnknown*>;
+
+  EventRegistrationToken served{}, top_token{}, created_token{};
+  auto serve = WebResourceRequested::make(
+      [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ComPtr<ICoreWebView2WebResourceRequest> request;
+        call([&] { return args->get_Request(request.put()); });
+        CoTaskString uri;
+        call([&] { return request->get_Uri(uri.put()); });
+        const std::string url = narrow(uri.get());
+        if (url == "http://check.localhost/frames")
+          respond_status(environment, args, 200, kFramesPage);
+        if (url == "http://check.localhost/child")
+          respond_status(environment, args, 200, kChildPage);
+        return S_OK;
+      });
+  call([&] { return webview->add_WebResourceRequested(serve.get(), &served); });
+
+  std::vector<Received> top, child;
+  ComPtr<ICoreWebView2Frame2> frame;
+  std::string frame_name;
+  int frames_created = 0;
+  bool destroyed = false;
+  auto on_top =
+      WebMessageReceived::make([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
+        entered();
+        top.push_back(receive(a));
+        return S_OK;
+      });
+  call([&] { return webview->add_WebMessageReceived(on_top.get(), &top_token); });
+  auto on_child =
+      FrameMessage::make([&](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* a) {
+        entered();
+        child.push_back(receive(a));
+        return S_OK;
+      });
+  auto on_gone = FrameGone::make([&](ICoreWebView2Frame*, IUnknown*) {
+    entered();
+    destroyed = true;
+    return S_OK;
+  });
+  auto on_created = FrameCreated::make([&](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* a) {
+    entered();
+    ++frames_created;
+    ComPtr<ICoreWebView2Frame> created;
+    call([&] { return a->get_Frame(created.put()); });
+    frame = created.as<ICoreWebView2Frame2>();
+    if (!frame) return S_OK;
+    CoTaskString name;
+    call([&] { return frame->get_Name(name.put()); });
+    frame_name = narrow(name.get());
+    EventRegistrationToken token{};
+    call([&] { return frame->add_WebMessageReceived(on_child.get(), &token); });
+    call([&] { return frame->add_Destroyed(on_gone.get(), &token); });
+    return S_OK;
+  });
+  auto webview4 = ComPtr<ICoreWebView2>(nullptr);
+  webview->AddRef();
+  webview4 = ComPtr<ICoreWebView2>::adopt(webview);
+  auto four = webview4.as<ICoreWebView2_4>();
+  report(four && SUCCEEDED(call(
+                     [&] { return four->add_FrameCreated(on_created.get(), &created_token); })),
+         "FrameCreated can be attached");
+  call([&] { return webview->Navigate(L"http://check.localhost/frames"); });
+  pump_until([&] { return top.size() >= 2 && child.size() >= 2; }, 60);
+  report(describe(top) == R"(top-string !{"top":1})",
+         "the top document's messages: a string reads as one, an object only as JSON (" +
+             describe(top) + ")");
+  report(top.size() == 2 ? top[0].json == R"("top-string")" : false,
+         "a posted string's JSON is the quoted string");
+  report(frames_created == 1 && frame_name == "child",
+         "FrameCreated is raised once for the iframe, with its name (" + frame_name + ")");
+  report(describe(child) == R"(child-string !{"child":2})" && !child.empty() &&
+             child[0].source == "http://check.localhost/child",
+         "the iframe's messages reach its frame only, with the frame's address (" +
+             describe(child) + ")");
+
+  if (frame) {
+    std::string result;
+    auto executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
+      entered();
+      result = narrow(json);
+      return S_OK;
+    });
+    call([&] { return frame->ExecuteScript(L"document.title", executed.get()); });
+    pump_until([&] { return !result.empty(); }, 30);
+    report(result == R"("child")", "the frame's ExecuteScript runs in the frame (" + result + ")");
+    call([&] { return frame->PostWebMessageAsString(L"to-child"); });
+    pump_until([&] { return child.size() >= 3; }, 30);
+    report(child.size() == 3 && child[2].text == "echo:to-child" && top.size() == 2,
+           "a message posted to the frame reaches its document, and its answer the frame (" +
+               describe(child) + ")");
+    call([&] {
+      return webview->ExecuteScript(L"document.querySelector('iframe').remove()", nullptr);
+    });
+    pump_until([&] { return destroyed; }, 30);
+    BOOL gone = FALSE;
+    call([&] { return frame->IsDestroyed(&gone); });
+    report(destroyed && gone, "the frame's Destroyed is raised when its element goes");
+  }
+  call([&] { return four ? four->remove_FrameCreated(created_token) : S_OK; });
+  call([&] { return webview->remove_WebMessageReceived(top_token); });
+  call([&] { return webview->remove_WebResourceRequested(served); });
+}
+
+// The handler of NavigationCompleted: Invoke(sender, args) in slot 3. COM objects die through
+// Release; the interface has no destructor by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+struct NavigationCompletedHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2NavigationCompletedEventArgs* args) = 0;
+};
+#pragma GCC diagnostic pop
+
+// NavigationCompleted says what the browser saw: the HTTP status of a page that came, the web
+// error of one that could not.
+void check_load_results(ICoreWebView2Environment* environment, ICoreWebView2* webview) {
+  struct Result {
+    BOOL success = FALSE;
+    COREWEBVIEW2_WEB_ERROR_STATUS error{};
+    int status = -1;
+  };
+  std::vector<Result> results;
+  EventRegistrationToken served{}, completed{};
+  auto serve = WebResourceRequested::make(
+      [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ComPtr<ICoreWebView2WebResourceRequest> request;
+        call([&] { return args->get_Request(request.put()); });
+        CoTaskString uri;
+        call([&] { return request->get_Uri(uri.put()); });
+        if (narrow(uri.get()) == "http://check.localhost/missing") {
+          respond_status(environment, args, 404, "<title>missing</title>");
+        }
+        return S_OK;
+      });
+  call([&] { return webview->add_WebResourceRequested(serve.get(), &served); });
+  auto on_completed = Handler<NavigationCompletedHandler, ICoreWebView2*,
+                              ICoreWebView2NavigationCompletedEventArgs*>::
+      make([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+        entered();
+        Result r;
+        call([&] { return args->get_IsSuccess(&r.success); });
+        call([&] { return args->get_WebErrorStatus(&r.error); });
+        ComPtr<ICoreWebView2NavigationCompletedEventArgs> held;
+        args->AddRef();
+        held = ComPtr<ICoreWebView2NavigationCompletedEventArgs>::adopt(args);
+        if (auto two = held.as<ICoreWebView2NavigationCompletedEventArgs2>()) {
+          call([&] { return two->get_HttpStatusCode(&r.status); });
+        }
+        results.push_back(r);
+        return S_OK;
+      });
+  call([&] {
+    return webview->add_NavigationCompleted(
+        reinterpret_cast<ICoreWebView2NavigationCompletedEventHandler*>(on_completed.get()),
+        &completed);
+  });
+  call([&] { return webview->Navigate(L"http://check.localhost/missing"); });
+  pump_until([&] { return !results.empty(); }, 60);
+  report(results.size() == 1 && results[0].success && results[0].status == 404,
+         "a page that came with 404 completes with its status (" +
+             (results.empty() ? std::string("none") : std::to_string(results[0].status)) + ")");
+  // Nothing listens there (a low port such as the discard port would be refused by the browser
+  // before any connection).
+  call([&] { return webview->Navigate(L"http://127.0.0.1:65000/"); });
+  pump_until([&] { return results.size() >= 2; }, 60);
+  report(results.size() == 2 && !results[1].success &&
+             results[1].error == COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT,
+         "a load that could not connect completes unsuccessfully with the web error (" +
+             (results.size() < 2 ? std::string("none")
+                                 : std::to_string(static_cast<int>(results[1].error))) +
+             ")");
+  call([&] { return webview->remove_NavigationCompleted(completed); });
+  call([&] { return webview->remove_WebResourceRequested(served); });
+}
+
+// While an environment lives on a user data folder, another one there must bring the same
+// options; another folder is free.
+void check_options_per_folder() {
+  auto create = [](const wchar_t* folder, const wchar_t* arguments) {
+    HRESULT outcome = E_PENDING;
+    ComPtr<ICoreWebView2Environment> made;
+    auto done = EnvironmentCompleted::make([&](HRESULT r, ICoreWebView2Environment* e) {
+      entered();
+      outcome = r;
+      if (e) {
+        e->AddRef();
+        made = ComPtr<ICoreWebView2Environment>::adopt(e);
+      }
+      return S_OK;
+    });
+    ComPtr<ICoreWebView2EnvironmentOptions> options;
+    if (arguments) {
+      EnvironmentOptionValues values;
+      values.additional_browser_arguments = arguments;
+      options = make_environment_options(values);
+    }
+    if (FAILED(call([&] { return create_environment(folder, options.get(), done); })))
+      return E_FAIL;
+    pump_until([&] { return outcome != E_PENDING; }, 60);
+    return outcome;
+  };
+  const HRESULT other = create(L"C:\\forwarding-check", L"--lang=de");
+  report(other == HRESULT_FROM_WIN32(ERROR_INVALID_STATE),
+         "a second environment on the folder with other options fails with ERROR_INVALID_STATE");
+  report(SUCCEEDED(create(L"C:\\forwarding-check", nullptr)),
+         "a second environment on the folder with the same options is created");
+  report(SUCCEEDED(create(L"C:\\forwarding-check-other", L"--lang=de")),
+         "an environment on another folder takes its own options");
 }
 
 }  // namespace
@@ -233,6 +511,10 @@ int main() {
   pump_until([&] { return !result.empty(); }, 30);
   report(result == R"({"answer":42})",
          "ExecuteScript completes with the JSON result (" + result + ")");
+
+  check_frames_and_message_types(environment.get(), webview.get());
+  check_load_results(environment.get(), webview.get());
+  check_options_per_folder();
 
   report(g_misplaced == 0,
          "every handler ran on the creating thread, outside calls into the "

@@ -15,6 +15,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 suites="$root/build-win32-"
 export TESSARY_HOSTED_PORT="${TESSARY_HOSTED_PORT:-47831}"
 started=$SECONDS
+source "$root/tools/checks.sh"
+require_tools "page suites on tessary.exe" node=nodejs wine=wine xvfb-run=xvfb /usr/bin/chromium=chromium
 
 if [[ "${TESSARY_WIN_SKIP_BUILD:-0}" != 1 ]]; then
   for variant in hosted local; do

@@ -143,7 +143,8 @@ xvfb-run -a -s "-screen 0 $screen" bash -c '
       break
     fi
     if [[ -n "$driver_pid" ]] && ! kill -0 "$driver_pid" 2> /dev/null; then
-      sleep 5  # the driver may end just before the program
+      # The driver may end just before the program: give the program 5 s to follow.
+      for _ in $(seq 1 50); do kill -0 $wine_pid 2> /dev/null || break; sleep 0.1; done
       if kill -0 $wine_pid 2> /dev/null; then
         echo "run-in-chromium: the driver ended while the program ran" >&2
         status=125

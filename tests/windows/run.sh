@@ -2,7 +2,8 @@
 # The Windows tests, under Wine and Xvfb: the resources of the built executable, the Windows-side
 # unit tests, and a start without a web view runtime (dialog shown, dismissed, status 101, one
 # line on standard error). Builds first unless TESSARY_WIN_SKIP_BUILD=1. Prints "N passed, N
-# failed" at the end; exits non-zero when a check failed.
+# failed, N skipped" at the end; exits 1 when a check failed, 77 when one could not run here (with
+# CI=true a check that cannot run fails).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${TESSARY_WIN_BUILD:-$root/build-win32}"
@@ -12,23 +13,54 @@ export WINEPREFIX="${WINEPREFIX:-$out/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono/Gecko install prompts in a fresh prefix
 
-passed=0
-failed=0
-check() {  # check <name> <command...>
-  local name="$1"
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-  fi
-}
+source "$root/tools/checks.sh"
+require_tools "Windows tests" wine=wine xvfb-run=xvfb wrestool=icoutils xdotool=xdotool \
+  import=imagemagick x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64
 
 if [[ "${TESSARY_WIN_SKIP_BUILD:-0}" != 1 ]]; then
-  bash "$root/tools/build-windows.sh" || { echo "0 passed, 1 failed"; exit 1; }
+  bash "$root/tools/build-windows.sh" || { echo "0 passed, 1 failed, 0 skipped"; exit 1; }
 fi
+
+# wine_session <name> <screen> <program> [args...]: one run of a Windows program in its own
+# virtual display (WIDTHxHEIGHTxDEPTH), under the exported WINEPREFIX. Standard output and error go
+# to $artifacts/<name>.out and .err, the exit status to <name>.status (missing when the session was
+# stopped at its time limit). With $during set, that function runs in the session beside the
+# program (its pid is $program_pid) before the program is waited for.
+wine_session() {
+  local name="$1" screen="$2"
+  shift 2
+  rm -f "$artifacts/$name.status" "$artifacts/$name.out" "$artifacts/$name.err"
+  artifacts="$artifacts" name="$name" during="${during:-}" \
+    timeout 240 xvfb-run -a -s "-screen 0 $screen" bash -c "$(declare -f dismiss_dialog close_after_page)"'
+      wine "$@" > "$artifacts/$name.out" 2> "$artifacts/$name.err" &
+      program_pid=$!
+      [[ -n "$during" ]] && "$during"
+      wait $program_pid
+      echo $? > "$artifacts/$name.status"
+      wineserver -w' session "$@"
+}
+# What the sessions do beside their program. xvfb-run is a POSIX shell script, which drops exported
+# functions, so wine_session hands their text to the session's shell.
+# Waits for the dialog titled Error, photographs it and presses $dismiss_key in it.
+dismiss_dialog() {
+  local dialog
+  dialog="$(timeout 90 xdotool search --sync --onlyvisible --name '^Error$' 2> /dev/null | head -n1)"
+  xdotool search --name '^Error$' > "$artifacts/dialog.windows" 2> /dev/null
+  [[ -n "$dialog" ]] || return
+  xdotool windowfocus --sync "$dialog"
+  [[ "$dismiss_key" == Return ]] && import -window root "$artifacts/missing-runtime-dialog.png" 2> /dev/null
+  xdotool key --clearmodifiers "$dismiss_key"
+}
+# Once the page has played (the runtime double logs its last step), closes the window the way a
+# user would: taskkill without /f posts WM_CLOSE to the program's windows.
+close_after_page() {
+  local deadline=$((SECONDS + 90))
+  until grep -q "page asks to close" "$artifacts/product.out" 2> /dev/null; do
+    ((SECONDS < deadline)) && kill -0 "$program_pid" 2> /dev/null || break
+    sleep 0.2
+  done
+  wine taskkill /im tessary.exe > "$artifacts/taskkill.out" 2>&1
+}
 
 # --- Resources ------------------------------------------------------------------------------------
 exe="$out/tessary.exe"
@@ -136,39 +168,24 @@ check "installer-kind marker once in the program's data" \
 # --- Windows-side unit tests --------------------------------------------------------------------
 wineboot -i >/dev/null 2>&1
 for t in "$out"/tests/*.exe; do
-  check "unit tests $(basename "$t")" bash -c "wine '$t' > '$artifacts/$(basename "$t" .exe).log' 2>&1"
+  log="$artifacts/$(basename "$t" .exe).log"
+  check "unit tests $(basename "$t")" bash -c "wine '$t' > '$log' 2>&1"
+  # A test that skipped itself passed nothing: it is counted as skipped, with its reason.
+  while read -r test_name; do
+    skip "unit test $test_name" \
+      "$(tr -d '\r' < "$log" | grep -B1 -m1 "^\[  SKIPPED \] $test_name" | head -n1)"
+  done < <(tr -d '\r' < "$log" | sed -n 's/^\[  SKIPPED \] \([A-Za-z_0-9]*\.[A-Za-z_0-9]*\).*/\1/p' | sort -u)
 done
 
 # --- Start without a runtime ------------------------------------------------------------------
 # A wineserver left from the runs above has no display; the start needs a fresh one in Xvfb.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
-start_exe="$exe"
-cat > "$artifacts/session.sh" <<'SESSION'
-#!/usr/bin/env bash
-# One start inside the virtual display: wait for the dialog, photograph it, press Return.
-wine "$start_exe" > "$artifacts/start.out" 2> "$artifacts/start.err" &
-# The key that dismisses the dialog: Return presses OK, Escape cancels; both end the same way.
-pid=$!
-started=$SECONDS
-until xdotool search --name '^Error$' > "$artifacts/dialog.windows" 2>/dev/null; do
-  sleep 1
-  ((SECONDS - started < 90)) || break
-done
-sleep 2
-[[ "$dismiss_key" == Return ]] && import -window root "$artifacts/missing-runtime-dialog.png" 2>/dev/null
-xdotool key "$dismiss_key"
-wait $pid
-echo $? > "$artifacts/start.status"
-wineserver -w
-SESSION
-export start_exe="$exe" artifacts
 # Escape is left out: Wine 8's task dialog does not cancel on it (the program sets
 # TDF_ALLOW_DIALOG_CANCELLATION, which is what a real system needs).
 for dismiss_key in Return; do
-  export dismiss_key
-  rm -f "$artifacts/start.status" "$artifacts/start.err" "$artifacts/dialog.windows"
-  timeout 240 xvfb-run -a -s '-screen 0 1280x800x24' bash "$artifacts/session.sh"
+  rm -f "$artifacts/dialog.windows"
+  dismiss_key="$dismiss_key" during=dismiss_dialog wine_session start 1280x800x24 "$exe"
   check "[$dismiss_key] the dialog titled Error is shown once" \
     test "$(wc -l < "$artifacts/dialog.windows")" = 1
   check "[$dismiss_key] exit status 101 after the dialog" \
@@ -193,15 +210,7 @@ WINEPREFIX="$fake_prefix" wine reg add \
   'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
   /v EBWebView /t REG_SZ /d 'C:\fakert\143.0.3650.58' /f > /dev/null 2>&1
 WINEPREFIX="$fake_prefix" wineserver -w
-cat > "$artifacts/fake-session.sh" <<'SESSION'
-#!/usr/bin/env bash
-wine "$check_exe" > "$artifacts/fake.out" 2> "$artifacts/fake.err"
-echo $? > "$artifacts/fake.status"
-wineserver -w
-SESSION
-rm -f "$artifacts/fake.status"
-WINEPREFIX="$fake_prefix" check_exe="$out/tessary-win32-check.exe" artifacts="$artifacts" \
-  timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/fake-session.sh"
+WINEPREFIX="$fake_prefix" wine_session fake 1920x1080x24 "$out/tessary-win32-check.exe"
 tr -d '\r' < "$artifacts/fake.out" > "$artifacts/fake.log"
 # In order: what the backend gave the runtime, then what the page's traffic got back.
 expected_sequence=(
@@ -239,7 +248,8 @@ expected_sequence=(
   "fake: controller visible true$"
   "fake: controller focus 0$"
   "fake: controller AllowExternalDrop false$"
-  "fake: controller bounds [0-9]*x[0-9]*$"
+  # The window's client area: the definition's 1440 x 900 at 96 dpi (Xvfb), all of it the view.
+  "fake: controller bounds 1440x900$"
   "fake: handler ContainsFullScreenElementChanged$"
   "fake: handler GotFocus$"
   "fake: handler LostFocus$"
@@ -304,24 +314,7 @@ check "closing the window after the page closed ends with status 0" \
 # --- The program against the runtime double -----------------------------------------------------
 # tessary.exe itself: the real shell answers the double's page traffic. Once the page has played,
 # the window is closed the way a user would (taskkill without /f posts WM_CLOSE to its windows).
-cat > "$artifacts/product-session.sh" <<'SESSION'
-#!/usr/bin/env bash
-wine "$product_exe" > "$artifacts/product.out" 2> "$artifacts/product.err" &
-pid=$!
-started=$SECONDS
-until grep -q "page asks to close" "$artifacts/product.out" 2>/dev/null; do
-  sleep 1
-  ((SECONDS - started < 90)) || break
-done
-sleep 1
-wine taskkill /im tessary.exe > "$artifacts/taskkill.out" 2>&1
-wait $pid
-echo $? > "$artifacts/product.status"
-wineserver -w
-SESSION
-rm -f "$artifacts/product.status"
-WINEPREFIX="$fake_prefix" product_exe="$out/tessary.exe" artifacts="$artifacts" \
-  timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/product-session.sh"
+WINEPREFIX="$fake_prefix" during=close_after_page wine_session product 1920x1080x24 "$out/tessary.exe"
 tr -d '\r' < "$artifacts/product.out" > "$artifacts/product.log"
 product_sequence=(
   "fake: create environment kind 0 folder C:.users.*.AppData.Local.io.tsy.app$"
@@ -360,8 +353,9 @@ check "tessary.exe: closing its window ends with status 0 and nothing on standar
 # tessary.exe as built, found through the real discovery path, with the standalone driver opening
 # its page in Chromium. Once the page has loaded, the window is closed the way a user would.
 fwd_prefix="$out/wineprefix-forwarding-run"
-if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]]; then
-  echo "skip tessary.exe in Chromium: node or tests/browser/node_modules missing (tools/deps.sh installs them)"
+if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]] ||
+  [[ ! -x /usr/bin/chromium ]]; then
+  skip "tessary.exe in Chromium" "node, /usr/bin/chromium or tests/browser/node_modules missing (tools/deps.sh installs them)"
 elif [[ ! -f "$out/forwarding/EmbeddedBrowserWebView.dll" ]]; then
   failed=$((failed + 1))
   echo "FAIL tessary.exe in Chromium: no forwarding runtime in $out/forwarding"
@@ -412,8 +406,9 @@ fi
 # --- The forwarding runtime's own promises ------------------------------------------------------
 # Threading (completions and events on the creating thread, never inside a call), held requests
 # (answered now, after a deferral, left to the network), scripts, messages, ExecuteScript.
-if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]]; then
-  echo "skip forwarding runtime check: node or tests/browser/node_modules missing"
+if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]] ||
+  [[ ! -x /usr/bin/chromium ]]; then
+  skip "forwarding runtime check" "node, /usr/bin/chromium or tests/browser/node_modules missing (tools/deps.sh installs them)"
 else
   TESSARY_RUN_TIMEOUT=240 TESSARY_FORWARD_LOG="$artifacts/forwarding-check-driver.log" \
     TESSARY_FORWARDING_RUNTIME="$out/forwarding/EmbeddedBrowserWebView.dll" \
@@ -431,50 +426,32 @@ check "main thread stack reserve 1 MiB" \
 # Windows made from definitions and changed by window commands, read back with Win32 calls.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
-cat > "$artifacts/window-session.sh" <<'SESSION'
-#!/usr/bin/env bash
-wine "$window_exe" > "$artifacts/window.out" 2>&1
-echo $? > "$artifacts/window.status"
-wineserver -w
-SESSION
-rm -f "$artifacts/window.status"
-window_exe="$out/tessary-win32-window-check.exe" artifacts="$artifacts" \
-  timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/window-session.sh"
+wine_session window 1920x1080x24 "$out/tessary-win32-window-check.exe"
 tr -d '\r' < "$artifacts/window.out" | grep '^FAIL' | sed 's/^/  /'
 check "window settings and commands read back with Win32 calls" \
   test "$(cat "$artifacts/window.status" 2>/dev/null)" = 0
+# The same window commands on a screen at 150 %: physical values are not scaled again.
+bash "$root/tests/windows/scaled-window.sh" "$out/tessary-win32-window-check.exe" "$artifacts"
+scaled_status=$?
+if [[ $scaled_status == 77 ]]; then
+  echo "skip window commands at 150 %: Wine did not scale the window (LogPixels 144 not taken)"
+else
+  check "window commands at 150 % take physical pixels as they are" test $scaled_status = 0
+fi
 # A quit message ends the loop with 0 whatever its parameter, also while the web view is made.
 wineserver -k 2>/dev/null
 for mode in quit-before-webview quit-after-webview; do
-  cat > "$artifacts/quit-session.sh" <<'SESSION'
-#!/usr/bin/env bash
-wine "$check_exe" "$mode" > "$artifacts/quit.out" 2> "$artifacts/quit.err"
-echo $? > "$artifacts/quit.status"
-wineserver -w
-SESSION
-  rm -f "$artifacts/quit.status"
-  WINEPREFIX="$fake_prefix" check_exe="$out/tessary-win32-check.exe" mode="$mode" \
-    artifacts="$artifacts" \
-    timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/quit-session.sh"
+  WINEPREFIX="$fake_prefix" wine_session quit 1920x1080x24 "$out/tessary-win32-check.exe" "$mode"
   check "[$mode] a quit message with parameter 7 ends with status 0, nothing on standard error" \
     test "$(cat "$artifacts/quit.status" 2>/dev/null):$(tr -d '\r' < "$artifacts/quit.err")" = 0:
 done
 
 # --- Menus ----------------------------------------------------------------------------------------
 # The Windows backend's menu bar and popup menus, without a web view.
-cat > "$artifacts/menu-session.sh" <<'SESSION'
-#!/usr/bin/env bash
-wine "$menu_exe" > "$artifacts/menu.out" 2> "$artifacts/menu.err"
-echo $? > "$artifacts/menu.status"
-wineserver -w
-SESSION
-rm -f "$artifacts/menu.status"
-menu_exe="$out/tessary-win32-menu-check.exe" artifacts="$artifacts" \
-  timeout 240 xvfb-run -a -s '-screen 0 1920x1080x24' bash "$artifacts/menu-session.sh"
+wine_session menu 1920x1080x24 "$out/tessary-win32-menu-check.exe"
 tr -d '\r' < "$artifacts/menu.out" > "$artifacts/menu.log"
 grep FAIL "$artifacts/menu.log"
 check "menus: menu bar lines, a chosen line's rid, an accelerator typed to the window, a popup chosen from the keyboard" \
   test "$(cat "$artifacts/menu.status" 2>/dev/null)" = 0
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+checks_summary

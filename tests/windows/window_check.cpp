@@ -80,10 +80,61 @@ bool close_grayed(HWND window) {
   return state != 0xFFFFFFFF && (state & MF_GRAYED) != 0;
 }
 
+// Sizes and positions as the window module hands them on (physical pixels) on a screen scaled
+// above 100 %: each must land as given, not scaled a second time. Answers 77 when the screen is
+// not scaled, since the checks would then prove nothing.
+int scaled_checks(Backend& backend, Observer& observer) {
+  std::unique_ptr<NativeWindow> window;
+  int status = 0;
+  backend.run([&] {
+    WindowDefinition d = definition("scaled", "check scaled");
+    d.width = 400;
+    d.height = 300;
+    window = backend.create_window(d, observer);
+    HWND w = find(L"check scaled");
+    const double scale = window->state().scale_factor;
+    std::printf("info scale factor %.2f\n", scale);
+    if (scale == 1.0) {
+      std::printf("skip the screen is not scaled (set Wine's LogPixels)\n");
+      status = 77;
+      backend.exit(0);
+      return;
+    }
+    const auto at = [&](double logical) { return static_cast<LONG>(logical * scale + 0.5); };
+    check("scaled: the definition's logical size is scaled once",
+          client(w).cx == at(400) && client(w).cy == at(300));
+    // Small enough that the sizes a second scaling would give still fit the screen.
+    window->apply("set_size", {{"width", 900}, {"height", 600}});
+    check("scaled: set_size takes physical pixels as they are",
+          client(w).cx == 900 && client(w).cy == 600);
+    window->apply("set_min_size", {{"width", 1000}, {"height", 660}});
+    window->apply("set_size", {{"width", 300}, {"height", 300}});
+    check("scaled: set_min_size holds a physical minimum",
+          client(w).cx == 1000 && client(w).cy == 660);
+    window->apply("set_min_size", nullptr);
+    window->apply("set_max_size", {{"width", 800}, {"height", 500}});
+    window->apply("set_size", {{"width", 3000}, {"height", 3000}});
+    check("scaled: set_max_size holds a physical maximum",
+          client(w).cx == 800 && client(w).cy == 500);
+    window->apply("set_position", {{"x", 150}, {"y", 90}});
+    RECT outer{};
+    GetWindowRect(w, &outer);
+    check("scaled: set_position takes physical pixels as they are",
+          outer.left == 150 && outer.top == 90);
+    backend.exit(0);
+  });
+  window.reset();
+  return status ? status : failures;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   auto backend = host::make_win32_backend({"io.tsy.app", std::nullopt});
+  if (argc > 1 && std::string(argv[1]) == "scaled") {
+    Observer observer;
+    return scaled_checks(*backend, observer);
+  }
   Observer observer;
   std::vector<std::unique_ptr<NativeWindow>> windows;
   try {
@@ -228,6 +279,18 @@ int main() {
               settings.apply("set_skip_taskbar", true);
               settings.apply("set_skip_taskbar", false);
             }));
+      check("set_visible_on_all_workspaces true is refused",
+            throws([&] { settings.apply("set_visible_on_all_workspaces", true); }));
+      check("set_visible_on_all_workspaces false is what Windows has",
+            !throws([&] { settings.apply("set_visible_on_all_workspaces", false); }));
+      check("set_shadow false on a framed window is refused",
+            throws([&] { settings.apply("set_shadow", false); }));
+      settings.apply("set_decorations", false);
+      check("set_shadow false on a borderless window", !throws([&] {
+              settings.apply("set_shadow", false);
+              settings.apply("set_shadow", true);
+            }));
+      settings.apply("set_decorations", true);
       // On a window that owns no other: Wine does not raise an owner above the others.
       NativeWindow& lone = *windows[2];
       HWND l = find(L"check far");

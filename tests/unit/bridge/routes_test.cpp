@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -185,6 +186,31 @@ TEST_F(Routes, FallbackRefusesABadMessageOnTheConsole) {
   auto scripts = fallback(R"({"cmd":"x","callback":1,"error":2,"__SHELL_INVOKE_KEY__":"k",)"
                           R"("options":{"headers":{"a b":"c"}}})");
   EXPECT_EQ(scripts, std::vector<std::string>{"console.error(\"invalid header `a b` `c`\")"});
+}
+
+// A frame with a channel of its own is answered in that frame, its address deciding; nothing
+// goes to the top document.
+TEST_F(Routes, FallbackFromAFrameIsAnsweredInTheFrame) {
+  std::vector<std::string> in_frame;
+  std::mutex mu;
+  auto frame_eval = [&](std::string script) {
+    std::lock_guard lock(mu);
+    in_frame.push_back(std::move(script));
+  };
+  backend.clear_scripts("main");
+  handle_fallback_message(*shell, "main", "http://shell.localhost/frame",
+                          message("plugin:window|title"), frame_eval);
+  handle_fallback_message(*shell, "main", "https://app.tsy.io/frame",
+                          message("plugin:window|title"), frame_eval);
+  handle_fallback_message(*shell, "main", "http://shell.localhost/frame", "{", frame_eval);
+  backend.run_pending();
+  EXPECT_TRUE(backend.scripts("main").empty());
+  ASSERT_EQ(in_frame.size(), 3u);
+  EXPECT_EQ(in_frame[0], "window.__SHELL_INTERNALS__.runCallback(11, 5)");
+  EXPECT_EQ(in_frame[1],
+            "window.__SHELL_INTERNALS__.runCallback(12, \"Command plugin:window|title not allowed "
+            "by ACL\")");
+  EXPECT_TRUE(in_frame[2].starts_with("console.error(")) << in_frame[2];
 }
 
 TEST_F(Routes, LargeFallbackAnswersAreFetchedOnceByTheirOwnPage) {

@@ -36,6 +36,8 @@ TEST(GtkWindowGeometry, PhysicalRoundingAndCentring) {
   EXPECT_EQ(centred_position({3000, 2000}, {0, 30}, {1920, 1050}), (PhysicalPosition{0, 30}));
 }
 
+// The window module hands sizes and positions on untagged and physical: at scale 2 a page's
+// logical 800 x 600 arrives as 1600 x 1200 and must come back out as 800 x 600, not 1600 x 1200.
 TEST(GtkWindowGeometry, CommandValues) {
   const double scale = 2.0;
   struct Case {
@@ -43,7 +45,7 @@ TEST(GtkWindowGeometry, CommandValues) {
     std::optional<LogicalSize> expected;
   };
   const Case cases[] = {
-      {R"({"width":800,"height":600})", LogicalSize{800, 600}},
+      {R"({"width":1600,"height":1200})", LogicalSize{800, 600}},
       {R"({"type":"Logical","data":{"width":800,"height":600}})", LogicalSize{800, 600}},
       {R"({"type":"Physical","data":{"width":800,"height":600}})", LogicalSize{400, 300}},
       {R"({"Physical":{"width":800,"height":600}})", LogicalSize{400, 300}},
@@ -59,6 +61,8 @@ TEST(GtkWindowGeometry, CommandValues) {
   }
   EXPECT_EQ(parse_position_value(Json::parse(R"({"Physical":{"x":-100,"y":50}})"), scale),
             (LogicalPoint{-50, 25}));
+  EXPECT_EQ(parse_position_value(Json::parse(R"({"x":300,"y":-40})"), scale),
+            (LogicalPoint{150, -20}));
   EXPECT_FALSE(parse_position_value(Json::parse(R"({"x":1})"), scale));
 }
 

@@ -3,6 +3,7 @@ tessary_unit_test(tessary_win_policy_tests
     ${CMAKE_CURRENT_LIST_DIR}/win_runtime_search_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_switch_line_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_background_throttling_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win_browser_process_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_window_policy_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_address_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/request_body_test.cpp
@@ -18,7 +19,7 @@ tessary_unit_test(tessary_win_abi_tests
 option(TESSARY_WINDOWS_TESTS "Register the Wine tests of the Windows build with ctest" OFF)
 if(TESSARY_WINDOWS_TESTS)
   add_test(NAME windows_wine COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/run.sh)
-  set_tests_properties(windows_wine PROPERTIES LABELS windows TIMEOUT 1800)
+  set_tests_properties(windows_wine PROPERTIES LABELS windows TIMEOUT 1800 SKIP_RETURN_CODE 77)
 endif()
 
 # The trace provider id is checked against an independent SHA-1 (nettle's).
@@ -26,10 +27,12 @@ find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(NETTLE QUIET IMPORTED_TARGET nettle)
 endif()
+tessary_test_tool(nettle NETTLE_FOUND "Debian package nettle-dev")
 if(NETTLE_FOUND)
   tessary_unit_test(tessary_win_trace_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/win_trace_event_test.cpp
     LIBS tessary_win_policy PkgConfig::NETTLE)
 else()
-  message(STATUS "nettle not found: the trace provider id test is not built (install nettle-dev)")
+  tessary_skipped_test(tessary_win_trace_tests "nettle missing: the trace provider id is not checked (install nettle-dev)")
+  set_tests_properties(tessary_win_trace_tests PROPERTIES LABELS unit)
 endif()

@@ -7,6 +7,8 @@
 #include <set>
 #include <thread>
 
+#include "unit/modules/delivery_text.hpp"
+
 namespace tessary::bridge {
 namespace {
 
@@ -122,12 +124,6 @@ struct Recorder {
   }
 };
 
-std::string ids_text(std::initializer_list<std::uint32_t> ids) {
-  std::string out = "[";
-  for (auto id : ids) out += (out.size() > 1 ? "," : "") + std::to_string(id);
-  return out + "]";
-}
-
 TEST(EventHub, ListenRecordsInThePageThenDeliversPerWebview) {
   Recorder rec;
   EventHub hub(rec.eval());
@@ -147,10 +143,11 @@ TEST(EventHub, ListenRecordsInThePageThenDeliversPerWebview) {
   ASSERT_EQ(rec.scripts.size(), 2u);
   const auto main = rec.to("main");
   ASSERT_EQ(main.size(), 1u);
-  EXPECT_EQ(main[0], delivery_script("shell://resize", R"({"height":20,"width":10})", {a}));
-  EXPECT_NE(main[0].find(ids_text({a})), std::string::npos);
-  EXPECT_EQ(rec.to("other"), std::vector<std::string>{delivery_script(
-                                 "shell://resize", R"({"height":20,"width":10})", {c})});
+  EXPECT_EQ(main[0], written_delivery_script(R"("shell://resize")", R"({"height":20,"width":10})",
+                                             std::to_string(a)));
+  EXPECT_EQ(rec.to("other"),
+            std::vector<std::string>{written_delivery_script(
+                R"("shell://resize")", R"({"height":20,"width":10})", std::to_string(c))});
   EXPECT_TRUE(rec.to("third").empty());
 
   // A web view whose listeners all miss still gets a script, with an empty list.
@@ -159,30 +156,30 @@ TEST(EventHub, ListenRecordsInThePageThenDeliversPerWebview) {
   rec.scripts.clear();
   hub.emit_to_window("fourth", "shell://move", nullptr);
   ASSERT_EQ(rec.to("fourth").size(), 1u);
-  EXPECT_NE(rec.to("fourth")[0].find("}, []);"), std::string::npos);
+  EXPECT_EQ(rec.to("fourth")[0], written_delivery_script(R"("shell://move")", "null", ""));
 
   // Unlisten drops the id everywhere without a script.
   rec.scripts.clear();
   hub.unlisten("shell://resize", a);
   EXPECT_TRUE(rec.scripts.empty());
   hub.emit("shell://resize", nullptr);
-  EXPECT_EQ(rec.to("main"),
-            std::vector<std::string>{delivery_script("shell://resize", "null", {b})});
+  EXPECT_EQ(rec.to("main"), std::vector<std::string>{written_delivery_script(
+                                R"("shell://resize")", "null", std::to_string(b))});
 }
 
 TEST(EventHub, DeliveryScriptEmbedsTextsSafely) {
-  const std::string script = delivery_script("a'b\"c", Json("</script>\u2028").dump(), {1, 2});
-  EXPECT_NE(script.find(R"("a'b\"c")"), std::string::npos);
-  EXPECT_NE(script.find("[1,2]"), std::string::npos);
+  EXPECT_EQ(delivery_script("a'b\"c", Json("</script>\u2028").dump(), {1, 2}),
+            written_delivery_script(R"("a'b\"c")", "\"</script>\u2028\"", "1,2"));
 
   // Broken UTF-8 in a payload (a file name, say) is replaced rather than stopping the delivery.
   Recorder rec;
   EventHub hub(rec.eval());
-  hub.listen("main", "shell://drag-drop", {K::Any, ""}, 1);
+  const auto id = hub.listen("main", "shell://drag-drop", {K::Any, ""}, 1);
   rec.scripts.clear();
-  EXPECT_NO_THROW(
-      hub.emit("shell://drag-drop", {{"paths", Json::array({std::string("\xFF.txt")})}}));
-  EXPECT_EQ(rec.scripts.size(), 1u);
+  hub.emit("shell://drag-drop", {{"paths", Json::array({std::string("\xFF.txt")})}});
+  EXPECT_EQ(rec.to("main"),
+            std::vector<std::string>{written_delivery_script(
+                R"("shell://drag-drop")", R"({"paths":["\ufffd.txt"]})", std::to_string(id))});
 }
 
 TEST(EventHub, CloseHoldCountsOnlyWindowListenersOfThatLabel) {

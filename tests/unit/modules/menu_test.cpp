@@ -124,5 +124,28 @@ TEST(MenuModule, RefusesWhatWouldBreakTheTree) {
   EXPECT_EQ(host.shell->resources().size(), before + 2);  // only the two items of the good append
 }
 
+// An accelerator a native menu could not bind is refused when it is set, not dropped later by
+// the window; a good one, and its removal, still go through.
+TEST(MenuModule, AcceleratorTextMustParse) {
+  Host host;
+  const Json item =
+      host.call("plugin:menu|new", {{"kind", "MenuItem"}, {"options", {{"text", "Save"}}}}).value;
+  auto set = [&](Json accelerator) {
+    return host.call("plugin:menu|set_accelerator",
+                     {{"rid", item[0]}, {"kind", "MenuItem"}, {"accelerator", accelerator}});
+  };
+  for (const char* bad : {"", "Ctrl+", "Ctrl+S+T", "Hyper+S", "Ctrl+NoSuchKey"}) {
+    const auto out = set(bad);
+    EXPECT_FALSE(out.ok) << bad;
+    EXPECT_NE(out.value.dump().find("invalid accelerator"), std::string::npos) << out.value.dump();
+  }
+  EXPECT_TRUE(set("CmdOrCtrl+Shift+S").ok);
+  EXPECT_TRUE(set(nullptr).ok);
+  const auto made =
+      host.call("plugin:menu|new",
+                {{"kind", "MenuItem"}, {"options", {{"text", "x"}, {"accelerator", "Ctrl++S"}}}});
+  EXPECT_FALSE(made.ok) << made.value.dump();
+}
+
 }  // namespace
 }  // namespace tessary::modules

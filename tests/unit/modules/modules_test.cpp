@@ -5,6 +5,7 @@
 #include "modules/bundle_type.hpp"
 #include "modules/image.hpp"
 #include "modules/path_module.hpp"
+#include "unit/modules/delivery_text.hpp"
 
 namespace tessary::modules {
 namespace {
@@ -287,13 +288,14 @@ TEST(EventModule, ListenEmitUnlistenThroughTheShell) {
   EXPECT_EQ(host.call("plugin:event|emit", {{"event", "a:b/c_d-1"}, {"payload", 5}}).value,
             nullptr);
   ASSERT_EQ(page.size(), 1u);
-  EXPECT_EQ(page[0], bridge::delivery_script("a:b/c_d-1", "5", {id.value.get<std::uint32_t>()}));
+  const auto listener = std::to_string(id.value.get<std::uint32_t>());
+  EXPECT_EQ(page[0], written_delivery_script(R"("a:b/c_d-1")", "5", listener));
   page.clear();
   host.call("plugin:event|emit", {{"event", "a:b/c_d-1"}});
-  EXPECT_EQ(page[0], bridge::delivery_script("a:b/c_d-1", "null", {id.value.get<std::uint32_t>()}));
+  EXPECT_EQ(page[0], written_delivery_script(R"("a:b/c_d-1")", "null", listener));
   page.clear();
   host.call("plugin:event|emit_to", {{"target", {{"kind", "App"}}}, {"event", "a:b/c_d-1"}});
-  EXPECT_EQ(page[0], bridge::delivery_script("a:b/c_d-1", "null", {}));
+  EXPECT_EQ(page[0], written_delivery_script(R"("a:b/c_d-1")", "null", ""));
 
   EXPECT_EQ(
       host.call("plugin:event|unlisten", {{"event", "a:b/c_d-1"}, {"eventId", id.value}}).value,

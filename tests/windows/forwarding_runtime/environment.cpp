@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cwctype>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -94,6 +97,38 @@ class ControllerOptions final
 
 std::atomic<int> g_pages{0};
 
+// The browser process of a user data folder, as far as options go: the options it was started
+// with, held by every environment on the folder. Another environment on the folder must bring
+// the same options while one lives; the process ends with the last one.
+struct FolderProcess {
+  Json options;
+  int environments = 0;
+};
+std::mutex g_folders_mutex;
+std::map<std::wstring, FolderProcess> g_folders;
+
+std::wstring folder_key(const std::wstring& folder) {
+  std::wstring key = folder;
+  while (!key.empty() && (key.back() == L'\\' || key.back() == L'/')) key.pop_back();
+  for (auto& c : key) c = c == L'/' ? L'\\' : static_cast<wchar_t>(towlower(c));
+  return key;
+}
+
+// Takes a place on the folder's browser process; false when it runs with other options.
+bool join_folder(const std::wstring& key, const Json& options) {
+  std::lock_guard lock(g_folders_mutex);
+  auto [it, fresh] = g_folders.try_emplace(key, FolderProcess{options, 0});
+  if (!fresh && it->second.options != options) return false;
+  ++it->second.environments;
+  return true;
+}
+
+void leave_folder(const std::wstring& key) {
+  std::lock_guard lock(g_folders_mutex);
+  const auto it = g_folders.find(key);
+  if (it != g_folders.end() && --it->second.environments <= 0) g_folders.erase(it);
+}
+
 class Environment final
     : public Object<ICoreWebView2Environment10Stub, ICoreWebView2Environment,
                     ICoreWebView2Environment2, ICoreWebView2Environment3, ICoreWebView2Environment4,
@@ -101,7 +136,10 @@ class Environment final
                     ICoreWebView2Environment8, ICoreWebView2Environment9,
                     ICoreWebView2Environment10> {
  public:
-  explicit Environment(std::wstring folder) : folder_(std::move(folder)) {}
+  // Holds its place on the folder's browser process (join_folder) until it goes.
+  Environment(std::wstring folder, std::wstring key)
+      : folder_(std::move(folder)), key_(std::move(key)) {}
+  ~Environment() override { leave_folder(key_); }
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -193,6 +231,7 @@ class Environment final
   }
 
   std::wstring folder_;
+  std::wstring key_;
 };
 
 template <typename Interface>
@@ -279,7 +318,21 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
       greeted = true;
       send({{"type", "hello"}, {"pid", GetCurrentProcessId()}});
     }
-    send(options_record(options, user_data_folder));
+    Json record = options_record(options, user_data_folder);
+    // What the browser process is started with; the folders and the version the program asks
+    // for are not among them.
+    Json started = record;
+    for (const char* name :
+         {"type", "userDataFolder", "browserExecutableFolder", "targetVersion"}) {
+      started.erase(name);
+    }
+    if (!join_folder(folder_key(user_data_folder ? user_data_folder : L""), started)) {
+      record["refused"] = true;
+      std::fprintf(stderr,
+                   "forwarding runtime: the user data folder is in use with other options\n");
+      outcome = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    send(record);
   } else {
     std::fprintf(stderr, "forwarding runtime: %s\n", error.c_str());
     outcome = HRESULT_FROM_WIN32(ERROR_CONNECTION_REFUSED);
@@ -288,7 +341,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   handler->AddRef();
   post_task(queue, [handler, outcome, folder] {
     if (SUCCEEDED(outcome)) {
-      auto* environment = new Environment(folder);
+      auto* environment = new Environment(folder, folder_key(folder));
       handler->Invoke(S_OK, environment);
       environment->Release();
     } else {

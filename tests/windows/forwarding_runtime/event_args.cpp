@@ -29,11 +29,15 @@ HRESULT MessageArgs::get_Source(LPWSTR* value) {
   return copy_out(source_, value);
 }
 HRESULT MessageArgs::get_WebMessageAsJson(LPWSTR* value) {
-  // The page's value was a string: its JSON form is a quoted string.
-  return copy_out(widen(nlohmann::json(narrow(text_.c_str())).dump()), value);
+  return copy_out(json_, value);
 }
 HRESULT MessageArgs::TryGetWebMessageAsString(LPWSTR* value) {
-  return copy_out(text_, value);
+  if (!value) return E_POINTER;
+  if (!text_) {
+    *value = nullptr;
+    return E_INVALIDARG;  // the page posted something other than a string
+  }
+  return copy_out(*text_, value);
 }
 
 HRESULT NavigationArgs::get_Uri(LPWSTR* uri) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,17 +42,19 @@ class Answer {
   bool deferred_ = false;
 };
 
+// A posted value arrives as its JSON text; only a posted string can also be read as a string.
 class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgsStub,
                                         ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  MessageArgs(std::wstring source, std::wstring text)
-      : source_(std::move(source)), text_(std::move(text)) {}
+  MessageArgs(std::wstring source, std::wstring json, std::optional<std::wstring> text)
+      : source_(std::move(source)), json_(std::move(json)), text_(std::move(text)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override;
 
  private:
-  std::wstring source_, text_;
+  std::wstring source_, json_;
+  std::optional<std::wstring> text_;
 };
 
 class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgsStub,

@@ -100,15 +100,18 @@ Json color_value(COREWEBVIEW2_COLOR c) {
   return {{"a", c.A}, {"r", c.R}, {"g", c.G}, {"b", c.B}};
 }
 
-// The argument objects of the page-load events outside the host's declarations: IUnknown only.
-class CompletedArgs final : public Object<NavigationCompletedArgsAbi> {
+// The argument objects of the page-load events. A finished load reports what the browser saw:
+// success, the network error of a failed load, the HTTP status of the response.
+class CompletedArgs final
+    : public Object<NavigationCompletedArgsAbi, ICoreWebView2NavigationCompletedEventArgs,
+                    ICoreWebView2NavigationCompletedEventArgs2> {
  public:
   CompletedArgs(bool success, int error, UINT64 id, int status)
       : success_(success), error_(error), id_(id), status_(status) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override {
     return runtime::answer(v, success_ ? TRUE : FALSE);
   }
-  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* v) override {
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* v) override {
     return runtime::answer(v, error_);
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return runtime::answer(v, id_); }
@@ -294,6 +297,7 @@ void Webview::close() {
   content_loading_.clear();
   source_changed_.clear();
   title_changed_.clear();
+  frames_.close();
 }
 
 HRESULT Webview::send_page(Json message) {
@@ -587,9 +591,11 @@ void Webview::on_message(const Json& message) {
     args->handlers_returned();
     args->Release();
   } else if (type == "message") {
-    auto* args = new MessageArgs(text_member(message, "url"), text_member(message, "text"));
-    message_.raise(self, static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
-    args->Release();
+    on_web_message(message);
+  } else if (type == "frame-created") {
+    frames_.created(self, message, setup_.queue);
+  } else if (type == "frame-destroyed") {
+    frames_.destroyed(message);
   } else if (type == "navigation-starting") {
     auto* args = new NavigationArgs(
         text_member(message, "url"), number_member<UINT64>(message, "navigationId"),
@@ -655,6 +661,38 @@ void Webview::on_message(const Json& message) {
       fullscreen_changed_.raise(self, static_cast<IUnknown*>(nullptr));
     }
   }
+}
+
+// A message from the top document reaches the web view's handlers; one from an iframe reaches only
+// that frame's. A frame the driver did not announce (a frame inside an iframe) has no object to
+// receive it, and its message goes nowhere.
+void Webview::on_web_message(const Json& message) {
+  std::optional<std::wstring> text;
+  if (const auto it = message.find("text"); it != message.end() && it->is_string()) {
+    text = widen(it->get<std::string>());
+  }
+  std::wstring json = text_member(message, "json");
+  if (json.empty()) json = text ? widen(Json(narrow(text->c_str())).dump()) : L"null";
+  const bool from_frame = message.contains("frame");
+  Frame* frame = from_frame ? frames_.find(message) : nullptr;
+  if (from_frame && !frame) return;
+  auto* args = new MessageArgs(text_member(message, "url"), std::move(json), std::move(text));
+  if (frame) {
+    frame->message(args);
+  } else {
+    message_.raise(static_cast<ICoreWebView2*>(this),
+                   static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
+  }
+  args->Release();
+}
+
+HRESULT Webview::add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h,
+                                  EventRegistrationToken* token) {
+  if (closed_) return kClosed;
+  return frames_.add_created(h, token);
+}
+HRESULT Webview::remove_FrameCreated(EventRegistrationToken token) {
+  return frames_.remove_created(token);
 }
 
 // --- Controller ------------------------------------------------------------------------------

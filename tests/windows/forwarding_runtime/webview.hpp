@@ -9,6 +9,7 @@
 
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
+#include "tests/windows/forwarding_runtime/frames.hpp"
 #include "tests/windows/forwarding_runtime/keys.hpp"
 #include "tests/windows/forwarding_runtime/page_events_abi.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
@@ -176,6 +177,9 @@ class Webview final
   HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
       ICoreWebView2DocumentTitleChangedEventHandler* h, EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h,
+                                             EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) override;
 
   // Suspension (ICoreWebView2_3): the page is frozen in the browser while suspended. Only a
   // page whose controller is invisible is suspended; making it visible resumes it.
@@ -196,6 +200,7 @@ class Webview final
 
  private:
   HRESULT send_page(Json message);
+  void on_web_message(const Json& message);
 
   PageSetup setup_;
   Settings* settings_;
@@ -218,6 +223,7 @@ class Webview final
   EventList<PageEventHandlerAbi<ContentLoadingArgsAbi>> content_loading_;
   EventList<PageEventHandlerAbi<SourceChangedArgsAbi>> source_changed_;
   EventList<PageEventHandlerAbi<IUnknown>> title_changed_;
+  FrameTable frames_{setup_.id};
 };
 
 class Controller final

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The release artifacts an organisation deploys:
+#   the MSI under Wine + Xvfb in a fresh prefix (tests/packaging/msi-session.sh)
+#   Authenticode signatures made with a throwaway certificate, checked with osslsigncode
+#   the RPM (rpm -qp queries) and the AppStream metainfo (appstreamcli validate)
+# Builds the MSI and the RPM (and with it the .deb) first; TESSARY_WIN_SKIP_BUILD=1 skips
+# rebuilding the Windows program. Prints "N passed, N failed, N skipped"; exits 1 on a failure,
+# 77 when a tool it needs is missing here.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+win="${TESSARY_WIN_BUILD:-$root/build-win32}"
+out="${TESSARY_PACKAGE_DIR:-$root/build-packages}"
+artifacts="$out/release-artifacts"
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# The checks build unsigned unless they sign on purpose.
+unset TESSARY_SIGN_PKCS12 TESSARY_SIGN_PASSWORD TESSARY_SIGN_TIMESTAMP_URL
+started=$SECONDS
+
+source "$root/tools/checks.sh"
+require_tools "release checks" wine=wine xvfb-run=xvfb xdotool=xdotool makensis=nsis wixl=wixl \
+  msibuild=msitools msiinfo=msitools msiextract=msitools osslsigncode=osslsigncode 7z=p7zip-full \
+  appstreamcli=appstream rpmbuild=rpm rpm2archive=rpm openssl=openssl dpkg-deb=dpkg
+
+version="$(sed -n 's/^project(tessary VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
+msi="$out/Tessary_${version}_x64_en-US.msi"
+rpm="$out/tessary-$version-1.x86_64.rpm"
+deb="$out/tessary_${version}_amd64.deb"
+rm -f "$msi" "$rpm"
+check "build the MSI" bash -c "bash '$root/tools/package-msi.sh' 2> '$artifacts/package-msi.txt'"
+cat "$artifacts/package-msi.txt"
+check "an unsigned build says so in one line" test "$(grep -c unsigned "$artifacts/package-msi.txt")" = 1
+upgrade_version="$(awk -F. '{print $1 "." $2 "." $3 + 1}' <<< "$version")"
+check "build the same program as version $upgrade_version" bash -c \
+  "TESSARY_WIN_SKIP_BUILD=1 TESSARY_PACKAGE_VERSION=$upgrade_version TESSARY_PACKAGE_DIR='$artifacts/upgrade' \
+     bash '$root/tools/package-msi.sh' 2> /dev/null"
+check "build the RPM (and the .deb)" bash "$root/tools/package-rpm.sh"
+check "SHA256SUMS lists the artifacts and matches them" \
+  bash -c "cd '$out' && grep -q ' Tessary_${version}_x64_en-US.msi$' SHA256SUMS && grep -q ' tessary-$version-1.x86_64.rpm$' SHA256SUMS && sha256sum --quiet -c SHA256SUMS"
+
+# --- The MSI's contents ---------------------------------------------------------------------------
+msix="$artifacts/msi-files"
+mkdir -p "$msix"
+(cd "$msix" && msiextract "$msi" > /dev/null 2>&1)
+packed="$(find "$msix" -name tessary.exe | head -n1)"
+check "the MSI carries tessary.exe with the letters MSI, once" \
+  test "$(grep -a -o -c __SHELL_BUNDLE_TYPE_VAR_MSI "$packed" 2> /dev/null):$(grep -a -o -c '__SHELL_BUNDLE_TYPE_VAR_[A-Z]\{3\}' "$packed" 2> /dev/null)" = 1:1
+check "and is the build's program but for the letters" bash -c \
+  "cp '$win/tessary.exe' '$artifacts/built-msi.exe' && python3 '$root/tools/bundle-marker.py' '$artifacts/built-msi.exe' MSI && cmp -s '$artifacts/built-msi.exe' '$packed'"
+msiinfo export "$msi" Property 2> /dev/null | tr -d '\r' > "$artifacts/msi-property.txt"
+check "product code per version, the fixed upgrade code, per machine by default" bash -c "
+  grep -qx 'UpgradeCode	{6F4C1E52-3A7B-4D0E-9B8A-2C5D7E1F0A93}' '$artifacts/msi-property.txt' &&
+  grep -qx 'ALLUSERS	1' '$artifacts/msi-property.txt' &&
+  test \"\$(msiinfo export '$msi' Property | grep ^ProductCode)\" != \"\$(msiinfo export '$artifacts/upgrade/Tessary_${upgrade_version}_x64_en-US.msi' Property | grep ^ProductCode)\""
+
+check "the launch condition reads the runtime searches and the skip property, and its message links the download page" \
+  bash -c "msiinfo export '$msi' LaunchCondition | grep -q '^Installed OR SKIP_WEBVIEW2_CHECK OR WEBVIEW2_RUNTIME	.*https://developer.microsoft.com/en-us/microsoft-edge/webview2/.*SKIP_WEBVIEW2_CHECK=1'"
+check "ten searches (five channels, machine and user) in the 32-bit view fill WEBVIEW2_RUNTIME" \
+  test "$(msiinfo export "$msi" AppSearch | grep -c '^WEBVIEW2_RUNTIME	')":"$(msiinfo export "$msi" RegLocator | tr -d '\r' | grep -c 'EdgeUpdate\\ClientState\\{.*}	EBWebView	0$')" = 10:10
+
+# --- Signing ------------------------------------------------------------------------------------
+# A throwaway self-signed code-signing certificate, in a folder only this user can read.
+keys="$(mktemp -d)"
+trap 'rm -rf "$keys"' EXIT
+password="pw-$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/key.pem" -out "$keys/cert.pem" -days 2 \
+  -subj "/CN=Tessary test signing" -addext "extendedKeyUsage=codeSigning" \
+  -addext "keyUsage=critical,digitalSignature" > /dev/null 2>&1
+openssl pkcs12 -export -inkey "$keys/key.pem" -in "$keys/cert.pem" -out "$keys/signing.p12" \
+  -passout fd:3 3<<< "$password" > /dev/null 2>&1
+signed="$artifacts/signed"
+sign_log="$artifacts/signed-build.txt"
+TESSARY_SIGN_PKCS12="$keys/signing.p12" TESSARY_SIGN_PASSWORD="$password" TESSARY_WIN_SKIP_BUILD=1 \
+  TESSARY_PACKAGE_DIR="$signed" bash -c "bash '$root/tools/package-windows.sh' && bash '$root/tools/package-msi.sh'" \
+  > "$sign_log" 2>&1
+check "a signed setup program and MSI are built" \
+  test -f "$signed/Tessary_${version}_x64-setup.exe" -a -f "$signed/Tessary_${version}_x64_en-US.msi"
+check "the password appears nowhere in the build's output" bash -c "! grep -qF '$password' '$sign_log'"
+TESSARY_SIGN_PKCS12="$keys/signing.p12" TESSARY_SIGN_PASSWORD="$password" TESSARY_WIN_SKIP_BUILD=1 \
+  TESSARY_PACKAGE_DIR="$artifacts/signed-again" bash "$root/tools/package-msi.sh" > /dev/null 2>&1
+check "signed again with the same key, without a timestamp server: the same bytes" \
+  cmp -s "$signed/Tessary_${version}_x64_en-US.msi" "$artifacts/signed-again/Tessary_${version}_x64_en-US.msi"
+mkdir -p "$signed/nsis-files" "$signed/msi-files"
+(cd "$signed/nsis-files" && 7z x -y "../Tessary_${version}_x64-setup.exe" tessary.exe > /dev/null 2>&1)
+(cd "$signed/msi-files" && msiextract "../Tessary_${version}_x64_en-US.msi" > /dev/null 2>&1)
+inside_msi="$(find "$signed/msi-files" -name tessary.exe | head -n1)"
+for file in "$signed/Tessary_${version}_x64-setup.exe" "$signed/Tessary_${version}_x64_en-US.msi" \
+    "$signed/nsis-files/tessary.exe" "$inside_msi"; do
+  name="${file#"$signed/"}"
+  check "$name: a SHA-256 signature that verifies against the certificate" \
+    bash -c "verify() { osslsigncode verify -CAfile '$keys/cert.pem' -in \"\$1\"; }; verify '$file' > '$artifacts/verify.txt' 2>&1 && grep -qi 'sha256' '$artifacts/verify.txt'"
+  # One byte changed in the middle of the file.
+  cp "$file" "$artifacts/tampered"
+  size=$(stat -c %s "$artifacts/tampered")
+  byte=$(od -An -tu1 -j $((size / 2)) -N1 "$artifacts/tampered" | tr -d ' ')
+  printf "$(printf '\\%03o' $(((byte + 1) % 256)))" |
+    dd of="$artifacts/tampered" bs=1 seek=$((size / 2)) conv=notrunc status=none
+  check "$name: one byte changed fails verification" \
+    bash -c "! osslsigncode verify -CAfile '$keys/cert.pem' -in '$artifacts/tampered' > /dev/null 2>&1"
+done
+check "the setup program's tessary.exe carries NSS, the MSI's MSI" test \
+  "$(python3 "$root/tools/bundle-marker.py" "$signed/nsis-files/tessary.exe"):$(python3 "$root/tools/bundle-marker.py" "$inside_msi")" = NSS:MSI
+rm -rf "$keys"
+check "tools/sign.sh refuses to run without a certificate" bash -c "! bash '$root/tools/sign.sh' '$artifacts/tampered' 2> /dev/null"
+
+# --- AppStream and the RPM ------------------------------------------------------------------------
+debx="$artifacts/deb-root"
+dpkg-deb -x "$deb" "$debx"
+metainfo="$debx/usr/share/metainfo/io.tsy.app.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$metainfo" > "$artifacts/appstream.txt" 2>&1
+appstream_status=$?
+cat "$artifacts/appstream.txt"
+check "the .deb's metainfo validates with no remarks at all" test "$appstream_status" = 0
+check "the metainfo launches the desktop entry and names this version" \
+  bash -c "grep -q '<launchable type=\"desktop-id\">tessary.desktop</launchable>' '$metainfo' && grep -q '<release version=\"$version\" date=\"[0-9-]*\"' '$metainfo'"
+
+rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}/%{FILEGROUPNAME} %{FILENAMES}\n]' "$rpm" \
+  > "$artifacts/rpm-files.txt" 2> /dev/null
+expected_files="-rwxr-xr-x root/root /usr/bin/tessary
+-rw-r--r-- root/root /usr/share/applications/tessary.desktop
+-rw-r--r-- root/root /usr/share/icons/hicolor/128x128/apps/tessary.png
+-rw-r--r-- root/root /usr/share/icons/hicolor/256x256/apps/tessary.png
+-rw-r--r-- root/root /usr/share/icons/hicolor/32x32/apps/tessary.png
+-rw-r--r-- root/root /usr/share/icons/hicolor/scalable/apps/tessary.svg
+-rw-r--r-- root/root /usr/share/licenses/tessary/copyright
+-rw-r--r-- root/root /usr/share/man/man1/tessary.1.gz
+-rw-r--r-- root/root /usr/share/metainfo/io.tsy.app.metainfo.xml"
+expected_files="$(sort <<< "$expected_files")"
+check "the RPM's files, modes and owners" test "$(sort "$artifacts/rpm-files.txt")" = "$expected_files"
+[[ "$(sort "$artifacts/rpm-files.txt")" == "$expected_files" ]] || diff <(echo "$expected_files") <(sort "$artifacts/rpm-files.txt")
+check "name, version, release, architecture" \
+  test "$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$rpm" 2> /dev/null)" = "tessary $version 1 x86_64"
+check "no install or removal scripts" test -z "$(rpm -qp --scripts "$rpm" 2> /dev/null)"
+rpm -qp --requires "$rpm" > "$artifacts/rpm-requires.txt" 2> /dev/null
+cat "$artifacts/rpm-requires.txt"
+check "requires GTK 3, WebKitGTK 4.1, the C library by soname, and the icon theme" bash -c "
+  r='$artifacts/rpm-requires.txt'
+  grep -qx 'libgtk-3.so.0()(64bit)' \$r && grep -qx 'libwebkit2gtk-4.1.so.0()(64bit)' \$r &&
+  grep -qx 'libc.so.6()(64bit)' \$r && grep -qx hicolor-icon-theme \$r"
+rpmx="$artifacts/rpm-root"
+mkdir -p "$rpmx"
+rpm2archive - < "$rpm" | tar -xzf - -C "$rpmx"
+check "the RPM's program is the .deb's but for the letters RPM" bash -c "
+  cp '$debx/usr/bin/tessary' '$artifacts/deb-tessary' && python3 '$root/tools/bundle-marker.py' '$artifacts/deb-tessary' RPM &&
+  cmp -s '$artifacts/deb-tessary' '$rpmx/usr/bin/tessary'"
+same_files=1
+for f in share/applications/tessary.desktop share/metainfo/io.tsy.app.metainfo.xml share/man/man1/tessary.1.gz \
+    share/icons/hicolor/256x256/apps/tessary.png share/icons/hicolor/scalable/apps/tessary.svg; do
+  cmp -s "$debx/usr/$f" "$rpmx/usr/$f" || { echo "  differs: /usr/$f"; same_files=0; }
+done
+check "its desktop entry, metainfo, manual page and icons are the .deb's" test $same_files = 1
+
+# --- The MSI under Wine -------------------------------------------------------------------------
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+base="$win/wineprefix-packaging-base"
+if [[ ! -f "$base/.initialised" ]]; then
+  rm -rf "$base"
+  WINEPREFIX="$base" wineboot -i > /dev/null 2>&1
+  WINEPREFIX="$base" wineserver -w
+  touch "$base/.initialised"
+fi
+export WINEPREFIX="$out/wineprefix-msi"
+rm -rf "$WINEPREFIX"
+cp -a "$base" "$WINEPREFIX"
+timeout 900 xvfb-run -a -s '-screen 0 1280x800x24' \
+  env msi="$msi" msi_upgrade="$artifacts/upgrade/Tessary_${upgrade_version}_x64_en-US.msi" program="$packed" \
+  artifacts="$artifacts" bash "$root/tests/packaging/msi-session.sh" 2>&1 | tee "$artifacts/msi-session.txt"
+passed=$((passed + $(grep -c '^ok ' "$artifacts/msi-session.txt")))
+failed=$((failed + $(grep -c '^FAIL ' "$artifacts/msi-session.txt")))
+grep -q '^session complete$' "$artifacts/msi-session.txt" || {
+  failed=$((failed + 1))
+  echo "FAIL the MSI session ran to its end"
+}
+WINEPREFIX="$WINEPREFIX" wineserver -k 2> /dev/null
+rm -rf "$WINEPREFIX"
+
+echo "release checks took $((SECONDS - started)) s"
+checks_summary
