@@ -50,4 +50,14 @@ ShellAddress shell_address_of(std::string_view url) {
                                                        : ShellAddress::Network;
 }
 
+std::vector<std::wstring> shell_request_filters(std::string_view ipc_scheme) {
+  std::vector<std::wstring> filters;
+  for (const wchar_t* scheme : {L"http", L"https"}) {
+    filters.push_back(std::wstring(scheme) + L"://shell.localhost*");
+    filters.push_back(std::wstring(scheme) + L"://*@shell.localhost*");
+  }
+  filters.push_back(std::wstring(ipc_scheme.begin(), ipc_scheme.end()) + L"://ipc.localhost/*");
+  return filters;
+}
+
 }  // namespace tessary::host

@@ -61,6 +61,15 @@ class TableModule : public CommandModule {
   void on(std::string command, Handler handler) {
     handlers_[std::move(command)] = std::move(handler);
   }
+  // A command answered later, through `reply`: the handler keeps what it needs of the call (the
+  // call itself is gone when it returns). An exception it throws answers the call at once.
+  using Deferred = std::function<void(const Call&, const ReplySink& reply)>;
+  void on_deferred(const std::string& command, Deferred handler) {
+    on(command, [handler = std::move(handler)](const Call& c) -> Result {
+      handler(c, c.inv.reply);
+      return Result::later();
+    });
+  }
 
  private:
   std::string name_;

@@ -36,8 +36,17 @@ class WebviewModule : public TableModule {
     on("webview_position",
        [](const Call& c) -> Result { return position_json(target_webview(c).position()); });
     on("webview_size", [](const Call& c) -> Result { return size_json(target_webview(c).size()); });
-    for (const char* name : {"internal_toggle_devtools", "print", "clear_all_browsing_data",
-                             "set_webview_focus", "webview_hide", "webview_show"}) {
+    on_deferred("clear_all_browsing_data", [](const Call& c, const ReplySink& reply) {
+      target_webview(c).clear_browsing_data([reply](std::optional<std::string> error) {
+        if (error) {
+          reply.error(*error);
+        } else {
+          reply.ok(nullptr);
+        }
+      });
+    });
+    for (const char* name : {"internal_toggle_devtools", "print", "set_webview_focus",
+                             "webview_hide", "webview_show"}) {
       on(name, [name](const Call& c) -> Result {
         target_webview(c).apply(name, nullptr);
         return nullptr;

@@ -7,6 +7,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +128,18 @@ class NativeWebview {
   // Applies one web view command by name ("set_webview_zoom", "print", "internal_toggle_devtools",
   // ...).
   virtual void apply(std::string_view command, const Json& value) = 0;
+  // Clears the browsing data of the web view's profile and calls `done` once the clearing has
+  // finished, with the failure's text when it failed; possibly from another thread. A web view
+  // whose clearing is finished when the command returns keeps this default.
+  virtual void clear_browsing_data(std::function<void(std::optional<std::string> error)> done) {
+    try {
+      apply("clear_all_browsing_data", nullptr);
+    } catch (const std::exception& e) {
+      done(std::string(e.what()));
+      return;
+    }
+    done(std::nullopt);
+  }
   virtual PhysicalPosition position() const = 0;
   virtual PhysicalSize size() const = 0;
   virtual std::string url() const = 0;

@@ -5,6 +5,7 @@
 #include "host/missing_runtime.hpp"
 #include "host/switch_line.hpp"
 #include "host/win32/backend_impl.hpp"
+#include "host/win32/boundary.hpp"
 #include "host/win32/loader.hpp"
 #include "host/win32/text.hpp"
 #include "host/win32/webview.hpp"
@@ -101,7 +102,13 @@ void Win32BackendImpl::run_tasks() {
     std::lock_guard lock(tasks_mu_);
     batch.swap(tasks_);
   }
-  for (auto& task : batch) task();
+  // One failing task neither ends the loop nor loses the tasks after it.
+  for (auto& task : batch) {
+    stop_exceptions("a posted task", 0, [&] {
+      task();
+      return 0;
+    });
+  }
 }
 
 void Win32BackendImpl::post(std::function<void()> task) {

@@ -36,6 +36,11 @@ void declare_process_scaling_and_theme();
 std::uint32_t dpi_of_window(HWND window);
 std::uint32_t dpi_of_monitor(HMONITOR monitor);
 RECT adjust_for_dpi(RECT client, DWORD style, DWORD ex_style, std::uint32_t dpi);
+// The outer rectangle of `window` around `client` at `dpi`: its own styles and its menu bar.
+RECT adjust_window_for_dpi(HWND window, RECT client, std::uint32_t dpi);
+// Resizes `window` so that its client area is `wanted`, measuring the frame it really has: a menu
+// bar wraps onto more lines when the window is narrow, which the metrics do not predict.
+void correct_client_size(HWND window, PhysicalSize wanted);
 
 // Theme of a window: decision from the registry, ordinal 132 and high contrast; the title bar
 // attribute; the per-window dark-mode permission.
@@ -77,6 +82,8 @@ class Win32Window final : public NativeWindow {
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   void set_client_size(LogicalSize size);
   void center();
+  // Sets the rectangle a minimized window is restored to, in screen coordinates.
+  void place_restored(const PhysicalRect& outer);
   void decide_theme(bool program_change);
   void set_window_icon(const IconImage& icon);
   LRESULT hit_test_border(LPARAM lparam);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "host/win32/boundary.hpp"
 #include "host/win32/webview2_abi.hpp"
 
 namespace tessary::host::win32 {
@@ -110,7 +111,9 @@ class Handler final : public Interface {
     return left;
   }
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
-    return function_ ? function_(args...) : S_OK;
+    if (!function_) return S_OK;
+    return stop_exceptions("a web view runtime handler", static_cast<HRESULT>(E_UNEXPECTED),
+                           [&] { return function_(args...); });
   }
 
  private:

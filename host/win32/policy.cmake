@@ -6,9 +6,11 @@ add_library(tessary_win_policy STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../profile_folder_win.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../win_theme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../dpi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../dpi_change.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../icon_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tracking_size.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../shell_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../request_body.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../win_window_style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../trace_event.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../background_throttling.cpp

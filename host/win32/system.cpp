@@ -190,6 +190,36 @@ RECT adjust_for_dpi(RECT client, DWORD style, DWORD ex_style, std::uint32_t dpi)
   return client;
 }
 
+RECT adjust_window_for_dpi(HWND window, RECT client, std::uint32_t dpi) {
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+  const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+  // A child window's menu handle is its id, not a menu bar.
+  const BOOL menu = (style & WS_CHILD) == 0 && GetMenu(window) != nullptr ? TRUE : FALSE;
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  if (auto adjust = system_function<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi")) {
+    if (adjust(&client, style, menu, ex_style, dpi)) return client;
+  }
+  AdjustWindowRectEx(&client, style, menu, ex_style);
+  return client;
+}
+
+void correct_client_size(HWND window, PhysicalSize wanted) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const PhysicalSize got{static_cast<std::uint32_t>(client.right),
+                         static_cast<std::uint32_t>(client.bottom)};
+  if (got == wanted) return;
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  const PhysicalSize fixed =
+      outer_for_client(wanted,
+                       {static_cast<std::uint32_t>(outer.right - outer.left),
+                        static_cast<std::uint32_t>(outer.bottom - outer.top)},
+                       got);
+  SetWindowPos(window, nullptr, 0, 0, static_cast<int>(fixed.width), static_cast<int>(fixed.height),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 Theme system_window_theme(std::optional<Theme> forced) {
   return decide_window_theme(process_facts().os, forced, WindowsThemeSystem());
 }

@@ -10,10 +10,13 @@
 
 #include "bridge/js_sources.hpp"
 #include "host/background_throttling.hpp"
+#include "host/held_reply.hpp"
 #include "host/missing_runtime.hpp"
 #include "host/profile_folder_win.hpp"
+#include "host/request_body.hpp"
 #include "host/shell_address.hpp"
 #include "host/switch_line.hpp"
+#include "host/win32/boundary.hpp"
 #include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
 #include "host/win32/text.hpp"
@@ -87,13 +90,24 @@ std::wstring user_language() {
   return name;
 }
 
-LRESULT CALLBACK host_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT handle_host_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_SETFOCUS) {
     // Pass the focus on to the browser's own window inside.
     if (HWND child = GetWindow(hwnd, GW_CHILD)) SetFocus(child);
     return 0;
   }
+  if (message == WM_PARENTNOTIFY && (LOWORD(wparam) == WM_CREATE || LOWORD(wparam) == WM_DESTROY)) {
+    // Sent for every window made or destroyed below this one, at any depth.
+    if (auto* webview = reinterpret_cast<Win32Webview*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+      webview->runtime_window_changed(reinterpret_cast<HWND>(lparam), LOWORD(wparam) == WM_CREATE);
+    }
+  }
   return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK host_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return stop_exceptions("a web view window message", LRESULT{0},
+                         [&] { return handle_host_message(hwnd, message, wparam, lparam); });
 }
 
 // Response header block: one "Name: value" per line. Line breaks inside a name or value would
@@ -120,6 +134,8 @@ std::string reason_phrase(int status) {
       return "Forbidden";
     case 404:
       return "Not Found";
+    case 413:
+      return "Payload Too Large";
     case 500:
       return "Internal Server Error";
     default:
@@ -127,21 +143,12 @@ std::string reason_phrase(int status) {
   }
 }
 
-constexpr std::size_t kMaxRequestBody = 256u * 1024 * 1024;
-
-Bytes read_stream(IStream* stream) {
-  Bytes body;
-  if (!stream) return body;
-  std::uint8_t chunk[16384];
-  while (true) {
+RequestBody read_stream(IStream* stream) {
+  return read_request_body([stream](std::uint8_t* buffer, std::size_t capacity) {
     ULONG read = 0;
-    const HRESULT result = stream->Read(chunk, sizeof chunk, &read);
-    if (FAILED(result) || read == 0) break;
-    if (body.size() + read > kMaxRequestBody) break;
-    body.insert(body.end(), chunk, chunk + read);
-    if (result == S_FALSE) break;
-  }
-  return body;
+    const HRESULT result = stream->Read(buffer, static_cast<ULONG>(capacity), &read);
+    return StreamRead{read, result == S_FALSE, FAILED(result)};
+  });
 }
 
 }  // namespace
@@ -307,12 +314,14 @@ void Win32Webview::close() {
   if (window_) window_->detach_webview(this);
   for (HWND child : drop_windows_) RevokeDragDrop(child);
   drop_windows_.clear();
+  if (drop_target_) std::exchange(drop_target_, nullptr)->Release();
   frame_messages_.reset();
   if (controller_) controller_->Close();
   controller_.reset();
   webview_.reset();
   environment_.reset();
   if (host_) {
+    SetWindowLongPtrW(host_, GWLP_USERDATA, 0);
     DestroyWindow(host_);
     host_ = nullptr;
   }
@@ -352,6 +361,7 @@ void Win32Webview::create_host_window() {
         "cannot create the web view window: " + system_message(GetLastError()));
   }
   SetWindowPos(host_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowLongPtrW(host_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 void Win32Webview::open_environment() {
@@ -556,15 +566,15 @@ void Win32Webview::attach_handlers() {
       &token));
   attach_frame_messages();
 
-  // The local origin's host on every port and under both schemes, so that no server on a
-  // loopback port can stand behind it. A filter's "*" matches any run of characters, look-alike
-  // hosts included; the handler checks the parsed host and leaves those to the network.
-  for (const wchar_t* filter : {L"http://shell.localhost*", L"https://shell.localhost*"}) {
-    check(webview_->AddWebResourceRequestedFilter(filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+  // The local origin's host on every port, under both schemes and after any user information,
+  // so that no server on a loopback port can stand behind it. A filter's "*" matches any run of
+  // characters, look-alike hosts included; the handler checks the parsed host and leaves those
+  // to the network.
+  for (const std::wstring& filter :
+       shell_request_filters(definition_.use_https_scheme ? "https" : "http")) {
+    check(webview_->AddWebResourceRequestedFilter(filter.c_str(),
+                                                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
   }
-  const std::string scheme = definition_.use_https_scheme ? "https" : "http";
-  check(webview_->AddWebResourceRequestedFilter(widen(scheme + "://ipc.localhost/*").c_str(),
-                                                COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
   check(webview_->add_WebResourceRequested(
       WebResourceRequested::make([this](
                                      ICoreWebView2*,
@@ -653,23 +663,12 @@ void Win32Webview::register_drop_targets() {
   if (auto controller4 = controller_.as<ICoreWebView2Controller4>()) {
     controller4->put_AllowExternalDrop(FALSE);
   }
-  auto* target = new DropTarget(
+  drop_target_ = new DropTarget(
       host_, backend_, [this, alive = std::weak_ptr<bool>(alive_)](const DragEvent& event) {
         if (!alive.expired() && window_) window_->report_drag(event);
       });
-  std::pair<Win32Webview*, DropTarget*> both{this, target};
-  EnumChildWindows(
-      host_,
-      [](HWND child, LPARAM param) -> BOOL {
-        auto* self = reinterpret_cast<std::pair<Win32Webview*, DropTarget*>*>(param);
-        RevokeDragDrop(child);
-        if (SUCCEEDED(RegisterDragDrop(child, self->second))) {
-          self->first->drop_windows_.push_back(child);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&both));
-  target->Release();  // the registrations hold their own references
+  // The windows there now; those the runtime adds later come through runtime_window_created.
+  register_drop_windows_in(host_);
 }
 
 namespace {
@@ -709,28 +708,11 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
   request->get_Uri(uri.put());
   const std::string url = narrow(uri.get() ? uri.get() : L"");
 
-  args->AddRef();
-  auto held_args = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args);
-  auto environment = environment_;
-  auto respond_now = [held_args, environment](const HttpResponse& response) {
-    IStream* stream = nullptr;
-    if (!response.body.empty() && response.body.size() <= 0xFFFFFFFFu) {
-      stream = SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size()));
-    }
-    ComPtr<ICoreWebView2WebResourceResponse> answer;
-    if (environment && SUCCEEDED(environment->CreateWebResourceResponse(
-                           stream, response.status, widen(reason_phrase(response.status)).c_str(),
-                           header_block(response.headers).c_str(), answer.put()))) {
-      held_args->put_Response(answer.get());
-    }
-    if (stream) stream->Release();
-  };
-
   switch (shell_address_of(url)) {
     case ShellAddress::Network:
       return;  // a look-alike host that the coarse filter let through: no response, network
     case ShellAddress::LocalOrigin:
-      respond_now(requests_.local_request(url));
+      answer_request(args, requests_.local_request(url));
       return;
     case ShellAddress::Ipc:
       break;
@@ -760,24 +742,51 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
   }
   ComPtr<IStream> content;
   if (SUCCEEDED(request->get_Content(reinterpret_cast<IStream**>(content.put()))) && content) {
-    call.body = read_stream(content.get());
+    RequestBody body = read_stream(content.get());
+    if (body.status != BodyStatus::Complete) {
+      // Part of a body is not the call the page made.
+      answer_request(args, body_error_response(body.status));
+      return;
+    }
+    call.body = std::move(body.bytes);
   }
 
   // The reply may come later and from any thread: hold the request open with a deferral and
-  // complete it on this thread.
+  // complete it on this thread. The runtime's objects stay here; the reply carries an id.
   ComPtr<ICoreWebView2Deferral> deferral;
   if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return;
-  auto once = std::make_shared<std::atomic<bool>>(false);
+  args->AddRef();
+  const std::uint64_t id = held_requests_.hold(
+      {ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args), std::move(deferral)});
   // The backend outlives every web view; this object may be gone when the reply comes.
   Win32BackendImpl& backend = backend_;
-  requests_.ipc_request(std::move(call),
-                        [&backend, respond_now, deferral, once](HttpResponse response) {
-                          if (once->exchange(true)) return;
-                          backend.post([respond_now, deferral, response = std::move(response)] {
-                            respond_now(response);
-                            deferral->Complete();
-                          });
-                        });
+  auto reply = std::make_shared<HeldReply>(
+      [&backend](std::function<void()> task) { backend.post(std::move(task)); },
+      [this, alive = std::weak_ptr<bool>(alive_), id](std::optional<HttpResponse> response) {
+        if (alive.expired()) return;
+        auto held = held_requests_.take(id);
+        if (!held) return;
+        if (response) answer_request(held->args.get(), *response);
+        held->deferral->Complete();
+      });
+  requests_.ipc_request(std::move(call), [reply = std::move(reply)](HttpResponse response) {
+    reply->send(std::move(response));
+  });
+}
+
+void Win32Webview::answer_request(ICoreWebView2WebResourceRequestedEventArgs* args,
+                                  const HttpResponse& response) {
+  IStream* stream = nullptr;
+  if (!response.body.empty() && response.body.size() <= 0xFFFFFFFFu) {
+    stream = SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size()));
+  }
+  ComPtr<ICoreWebView2WebResourceResponse> answer;
+  if (environment_ && SUCCEEDED(environment_->CreateWebResourceResponse(
+                          stream, response.status, widen(reason_phrase(response.status)).c_str(),
+                          header_block(response.headers).c_str(), answer.put()))) {
+    args->put_Response(answer.get());
+  }
+  if (stream) stream->Release();
 }
 
 void Win32Webview::eval(std::string script) {
@@ -823,7 +832,7 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
     bounds_ = bounds;
     fit_to_parent();
   } else if (command == "clear_all_browsing_data") {
-    clear_browsing_data();
+    clear_browsing_data([](std::optional<std::string>) {});
   } else if (command == "edit") {
     run_editing_command(value);
   }
@@ -850,7 +859,7 @@ void Win32Webview::run_editing_command(const Json& name) {
                                        ignore().get());
 }
 
-void Win32Webview::clear_browsing_data() {
+void Win32Webview::clear_browsing_data(std::function<void(std::optional<std::string>)> done) {
   ComPtr<ICoreWebView2Profile> profile;
   if (auto webview13 = webview_.as<ICoreWebView2_13>()) webview13->get_Profile(profile.put());
   auto profile2 = profile.as<ICoreWebView2Profile2>();
@@ -858,12 +867,19 @@ void Win32Webview::clear_browsing_data() {
     throw UnsupportedOnWindows("this WebView2 runtime cannot clear browsing data");
   }
   using Cleared = Handler<ICoreWebView2ClearBrowsingDataCompletedHandler, HRESULT>;
-  const HRESULT result =
-      profile2->ClearBrowsingDataAll(Cleared::make([](HRESULT) { return S_OK; }).get());
-  if (FAILED(result)) {
-    throw std::runtime_error("clearing browsing data failed: " +
-                             system_message(static_cast<unsigned long>(result)));
-  }
+  auto finished = [done](HRESULT result) {
+    if (FAILED(result)) {
+      done("clearing browsing data failed: " + system_message(static_cast<unsigned long>(result)));
+    } else {
+      done(std::nullopt);
+    }
+  };
+  // The answer waits for the runtime's completion: the data is gone when the call succeeds.
+  const HRESULT result = profile2->ClearBrowsingDataAll(Cleared::make([finished](HRESULT r) {
+                                                          finished(r);
+                                                          return S_OK;
+                                                        }).get());
+  if (FAILED(result)) finished(result);
 }
 
 void Win32Webview::window_changed(bool minimized, bool hidden) {

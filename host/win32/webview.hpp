@@ -12,6 +12,7 @@
 #include "host/background_throttling.hpp"
 #include "host/browser_process_options.hpp"
 #include "host/win32/backend_impl.hpp"
+#include "host/win32/held_requests.hpp"
 
 namespace tessary::host::win32 {
 
@@ -40,6 +41,7 @@ class Win32Webview final : public NativeWebview {
   PhysicalPosition position() const override;
   PhysicalSize size() const override;
   std::string url() const override;
+  void clear_browsing_data(std::function<void(std::optional<std::string> error)> done) override;
 
   // Called by the native window, on the main thread.
   void fit_to_parent();
@@ -51,6 +53,8 @@ class Win32Webview final : public NativeWebview {
   void set_background(std::optional<Color> color);
   // The window was minimized, restored, hidden or shown.
   void window_changed(bool minimized, bool hidden);
+  // The runtime made (or destroyed) `window` inside the web view's window.
+  void runtime_window_changed(HWND window, bool created);
 
  private:
   void create_host_window();
@@ -64,12 +68,17 @@ class Win32Webview final : public NativeWebview {
   void attach_handlers();
   void add_scripts();
   void register_drop_targets();
+  // Registers the drop target on `parent`'s descendants (webview_drop.cpp).
+  void register_drop_windows_in(HWND parent);
+  void register_drop_window(HWND window);
   void close();
   void attach_window_handlers();
-  void clear_browsing_data();
+
   void attach_key_handler();
   void run_editing_command(const Json& name);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
+  void answer_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
+                      const HttpResponse& response);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void attach_frame_messages();
   void join_browser_process(const BrowserProcessOptions& options);
@@ -90,6 +99,7 @@ class Win32Webview final : public NativeWebview {
   ComPtr<wv2::ICoreWebView2Controller> controller_;
   ComPtr<wv2::ICoreWebView2> webview_;
   std::vector<HWND> drop_windows_;
+  IDropTarget* drop_target_ = nullptr;
   std::unique_ptr<FrameMessages> frame_messages_;
   // Counted in the shared browser process once the environment exists.
   bool in_browser_process_ = false;
@@ -99,6 +109,8 @@ class Win32Webview final : public NativeWebview {
   PhysicalSize last_client_;
   // Whether the page shows, and when it is suspended (backgroundThrottling).
   HiddenPagePolicy hidden_page_;
+  // Page requests waiting for the shell's reply.
+  HeldRequests held_requests_;
   // Cleared when this object goes; work posted from other threads checks it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

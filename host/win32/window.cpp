@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "host/dpi.hpp"
+#include "host/dpi_change.hpp"
 #include "host/icon_convert.hpp"
 #include "host/tracking_size.hpp"
 #include "host/win32/backend_impl.hpp"
+#include "host/win32/boundary.hpp"
 #include "host/win32/text.hpp"
 #include "host/win32/webview.hpp"
 
@@ -107,10 +109,33 @@ void Win32Window::set_client_size(LogicalSize size) {
   const double scale = scale_factor(dpi);
   RECT rect{0, 0, static_cast<LONG>(physical_pixels(size.width, scale)),
             static_cast<LONG>(physical_pixels(size.height, scale))};
-  rect = adjust_for_dpi(rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
-                        static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
+  const PhysicalSize wanted{static_cast<std::uint32_t>(rect.right),
+                            static_cast<std::uint32_t>(rect.bottom)};
+  rect = adjust_window_for_dpi(hwnd_, rect, dpi);
   SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!IsZoomed(hwnd_) && !IsIconic(hwnd_)) correct_client_size(hwnd_, wanted);
+}
+
+void Win32Window::place_restored(const PhysicalRect& outer) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!GetWindowPlacement(hwnd_, &placement)) return;
+  // The restored rectangle is in work-area coordinates, the suggestion in screen coordinates.
+  POINT offset{0, 0};
+  if ((GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(MonitorFromPoint({outer.left, outer.top}, MONITOR_DEFAULTTONEAREST),
+                        &info)) {
+      offset = {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+    }
+  }
+  placement.rcNormalPosition = {outer.left - offset.x, outer.top - offset.y,
+                                outer.left - offset.x + static_cast<LONG>(outer.width),
+                                outer.top - offset.y + static_cast<LONG>(outer.height)};
+  placement.showCmd = SW_SHOWMINNOACTIVE;
+  SetWindowPlacement(hwnd_, &placement);
 }
 
 void Win32Window::center() {
@@ -235,11 +260,15 @@ void Win32Window::apply(std::string_view command, const Json& value) {
   } else if (command == "center") {
     center();
   } else if (command == "maximize") {
-    ShowWindow(hwnd_, SW_MAXIMIZE);
+    if (flags_.maximizable) ShowWindow(hwnd_, SW_MAXIMIZE);
   } else if (command == "unmaximize") {
     ShowWindow(hwnd_, SW_RESTORE);
   } else if (command == "toggle_maximize" || command == "internal_toggle_maximize") {
-    ShowWindow(hwnd_, IsZoomed(hwnd_) ? SW_RESTORE : SW_MAXIMIZE);
+    if (IsZoomed(hwnd_)) {
+      ShowWindow(hwnd_, SW_RESTORE);
+    } else if (flags_.maximizable) {
+      ShowWindow(hwnd_, SW_MAXIMIZE);
+    }
   } else if (command == "minimize") {
     ShowWindow(hwnd_, SW_MINIMIZE);
   } else if (command == "unminimize") {
@@ -329,7 +358,8 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam
   }
   auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
-  return self->handle(message, wparam, lparam);
+  return stop_exceptions("a window message", LRESULT{0},
+                         [&] { return self->handle(message, wparam, lparam); });
 }
 
 LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -340,9 +370,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
       const std::uint32_t dpi = dpi_of_window(hwnd_);
-      const RECT frame =
-          adjust_for_dpi(RECT{0, 0, 0, 0}, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
-                         static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
+      const RECT frame = adjust_window_for_dpi(hwnd_, RECT{0, 0, 0, 0}, dpi);
       const FrameInsets insets{-frame.left, -frame.top, frame.right, frame.bottom};
       const auto limits =
           tracking_limits(limits_.min ? std::optional(limits_.min->width) : std::nullopt,
@@ -363,29 +391,30 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       const PhysicalSize size = dpi_.change(new_dpi, {static_cast<std::uint32_t>(client.right),
                                                       static_cast<std::uint32_t>(client.bottom)});
       const double new_scale = dpi_.scale();
+      const WindowShow show = IsIconic(hwnd_)   ? WindowShow::Minimized
+                              : IsZoomed(hwnd_) ? WindowShow::Maximized
+                                                : WindowShow::Normal;
       RECT rect{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
-      rect = adjust_for_dpi(rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
-                            static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), new_dpi);
+      rect = adjust_window_for_dpi(hwnd_, rect, new_dpi);
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, rect.right - rect.left,
-                   rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
-      GetClientRect(hwnd_, &client);
+      const PhysicalRect target =
+          dpi_change_rect(show,
+                          {suggested->left, suggested->top,
+                           static_cast<std::uint32_t>(suggested->right - suggested->left),
+                           static_cast<std::uint32_t>(suggested->bottom - suggested->top)},
+                          {static_cast<std::uint32_t>(rect.right - rect.left),
+                           static_cast<std::uint32_t>(rect.bottom - rect.top)});
+      if (show == WindowShow::Minimized) {
+        // Moving a minimized window moves its icon; the size it comes back to is its placement.
+        place_restored(target);
+      } else {
+        SetWindowPos(hwnd_, nullptr, target.left, target.top, static_cast<int>(target.width),
+                     static_cast<int>(target.height), SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       // The frame the metrics predicted for the new DPI is not always the one the system draws
       // (a system that scales no frames does not), and the logical client size must hold.
-      const PhysicalSize got{static_cast<std::uint32_t>(client.right),
-                             static_cast<std::uint32_t>(client.bottom)};
-      if (got != size) {
-        RECT outer{};
-        GetWindowRect(hwnd_, &outer);
-        const PhysicalSize fixed =
-            outer_for_client(size,
-                             {static_cast<std::uint32_t>(outer.right - outer.left),
-                              static_cast<std::uint32_t>(outer.bottom - outer.top)},
-                             got);
-        SetWindowPos(hwnd_, nullptr, 0, 0, static_cast<int>(fixed.width),
-                     static_cast<int>(fixed.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        GetClientRect(hwnd_, &client);
-      }
+      if (dpi_change_keeps_client(show)) correct_client_size(hwnd_, size);
+      GetClientRect(hwnd_, &client);
       observer_.scale_changed(new_scale, {static_cast<std::uint32_t>(client.right),
                                           static_cast<std::uint32_t>(client.bottom)});
       return 0;

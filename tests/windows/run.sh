@@ -258,6 +258,9 @@ expected_sequence=(
   "navigation starting https://app.tsy.io/ allowed$"
   "fake: navigation https://app.tsy.io/ goes ahead$"
   "ipc POST http://ipc.localhost/plugin%3Aapp%7Cversion 7$"
+  # A body the engine could not hand over whole is answered with an error, not dispatched.
+  "fake: resource response 400 Bad Request .* the request body could not be read whole$"
+  "fake: resource response 413 Payload Too Large .* larger than 268435456 bytes$"
   "local http://shell.localhost/index.html?x=1$"
   "fake: resource response 200 OK \\[Content-Type: text/html| \\] <!DOCTYPE html><p>check</p>$"
   # The local origin's host on any port and under both schemes is the shell's; look-alikes and
@@ -265,6 +268,8 @@ expected_sequence=(
   "local http://shell.localhost:3000/index.html$"
   "fake: resource response 200 OK"
   "local https://shell.localhost/$"
+  "fake: resource response 200 OK"
+  "local http://user@shell.localhost:3000/index.html$"
   "fake: resource response 200 OK"
   "fake: network http://shell.localhost.evil.com/ (not answered)$"
   "fake: network http://example.com/ (no filter)$"
@@ -274,6 +279,9 @@ expected_sequence=(
   "fake: new window handled true$"
   "fake: download handled true$"
   "fake: resource response (deferred) 200 OK \\[Content-Type: application/json| \\] {\"a\":1}$"
+  # File drops: every window the runtime puts in the web view's window carries the drop target.
+  "fake: drop target on the controller's window: registered$"
+  "fake: drop target on the window added later: registered$"
   "fake: page asks to close$"
   "fake: controller close$"
   "page closed$"
@@ -294,6 +302,10 @@ check "web view creation against the runtime double, in order" \
   in_order "$artifacts/fake.log" "${expected_sequence[@]}"
 check "the scripts run as given, in every document (no top-frame wrapper)" \
   test "$(grep -c 'window === window.top' "$artifacts/fake.log")" = 0
+check "a cut request body never reaches the shell" \
+  test "$(grep -c '^ipc POST' "$artifacts/fake.log")" = 1
+check "the runtime's objects are referenced on their own thread only (a reply from another thread)" \
+  test "$(grep -c 'cross-thread reference' "$artifacts/fake.log")" = 0
 check "no setting the runtime double did not expect" \
   test "$(grep -c '^fake: setting' "$artifacts/fake.log")" = 9
 check "closing the window after the page closed ends with status 0" \
@@ -313,6 +325,9 @@ product_sequence=(
   " *const invokeKey = JSON.parse"
   "fake: navigate https://app.tsy.io/$"
   "fake: navigation https://app.tsy.io/ goes ahead$"
+  "fake: resource response 400 Bad Request .* the request body could not be read whole$"
+  "fake: resource response 413 Payload Too Large .* larger than 268435456 bytes$"
+  "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
   "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
   "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
   "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
@@ -323,6 +338,9 @@ product_sequence=(
   "fake: resource response (deferred) 500 Internal Server Error .* missing Shell-Invoke-Key header$"
   "fake: resource response (deferred) 200 OK \\[Content-Type: application/json| Shell-Response: error| .*\\] \"Command plugin:app|version not allowed by ACL\"$"
   "fake: execute console.error(\"missing field .callback.\")$"
+  # File drops: every window the runtime puts in the web view's window carries the drop target.
+  "fake: drop target on the controller's window: registered$"
+  "fake: drop target on the window added later: registered$"
   "fake: page asks to close$"
   "fake: controller close$"
 )

@@ -40,8 +40,11 @@ class Requests final : public WebviewRequests {
     std::fflush(stdout);
     HttpResponse response;
     response.headers = {{"Content-Type", "application/json"}};
-    response.body.assign(request.body.begin(), request.body.end());
-    respond(std::move(response));
+    if (request.body.size() <= 1024) response.body.assign(request.body.begin(), request.body.end());
+    // A command's reply may come from any thread.
+    std::thread([respond = std::move(respond), response = std::move(response)]() mutable {
+      respond(std::move(response));
+    }).join();
   }
   HttpResponse local_request(const std::string& url) override {
     std::printf("local %s\n", url.c_str());

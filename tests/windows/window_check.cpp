@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@ namespace {
 
 class Observer final : public WindowObserver {
  public:
-  void resized(PhysicalSize) override {}
+  // An observer that fails: the failure must stop at the window procedure.
+  void resized(PhysicalSize) override {
+    if (throw_on_resize) throw std::runtime_error("observer failed");
+  }
+  bool throw_on_resize = false;
   void moved(PhysicalPosition) override {}
   void focus_changed(bool) override {}
   void scale_changed(double, PhysicalSize) override {}
@@ -294,6 +299,68 @@ int main(int argc, char** argv) {
       lone.apply("set_always_on_top", true);
       check("set_always_on_top after always-on-bottom",
             lone.state().always_on_top && (ex_style(l) & WS_EX_TOPMOST) != 0);
+
+      // A menu bar takes its height from the window, not from the client area asked for.
+      {
+        WindowDefinition m = definition("menu", "check menu");
+        m.width = 500;
+        m.height = 300;
+        m.min_width = 400;
+        m.min_height = 250;
+        windows.push_back(backend->create_window(m, observer));
+        NativeWindow& menu = *windows.back();
+        HWND w = find(L"check menu");
+        menu.apply("set_menu", Json::parse(R"({"rid": 1, "kind": "Menu", "id": "bar", "items": [
+          {"rid": 2, "kind": "Submenu", "id": "file", "text": "&File", "enabled": true,
+           "items": [{"rid": 3, "kind": "MenuItem", "id": "quit", "text": "Quit",
+                      "enabled": true}]}]})"));
+        check("menu bar: the window has one", GetMenu(w) != nullptr);
+        menu.apply("set_size", Json::parse(R"({"width": 520, "height": 320})"));
+        check("menu bar: set_size gives the client area asked for",
+              client(w).cx == 520 && client(w).cy == 320);
+        SetWindowPos(w, nullptr, 0, 0, 50, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        check("menu bar: the minimum size holds for the client area",
+              client(w).cx >= 400 && client(w).cy >= 250);
+
+        // Maximizing is the maximize button's job: a window without one stays as it is.
+        menu.apply("set_maximizable", false);
+        menu.apply("maximize", nullptr);
+        check("maximizable false: maximize leaves the window as it is", !IsZoomed(w));
+        menu.apply("toggle_maximize", nullptr);
+        check("maximizable false: toggle_maximize leaves the window as it is", !IsZoomed(w));
+        menu.apply("set_maximizable", true);
+        menu.apply("maximize", nullptr);
+        check("maximizable true: maximize maximizes", IsZoomed(w) != FALSE);
+
+        // A scale change while maximized or minimized takes the rectangle the system suggests;
+        // the restored size is not the maximized or empty client area scaled.
+        RECT suggested{10, 20, 10 + 900, 20 + 700};
+        SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+        RECT outer{};
+        GetWindowRect(w, &outer);
+        check("scale change while maximized: the suggested rectangle",
+              outer.left == 10 && outer.top == 20 && outer.right - outer.left == 900 &&
+                  outer.bottom - outer.top == 700);
+        menu.apply("unmaximize", nullptr);
+        menu.apply("minimize", nullptr);
+        RECT back{30, 40, 30 + 800, 40 + 600};
+        SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        GetWindowPlacement(w, &placement);
+        const RECT& normal = placement.rcNormalPosition;
+        check("scale change while minimized: restored to the suggested size, not an empty one",
+              normal.right - normal.left == 800 && normal.bottom - normal.top == 600);
+        menu.apply("unminimize", nullptr);
+
+        // An exception from the shell's side stops at the window procedure.
+        observer.throw_on_resize = true;
+        const bool escaped = throws(
+            [&] { menu.apply("set_size", Json::parse(R"({"width": 450, "height": 280})")); });
+        observer.throw_on_resize = false;
+        check("an exception in a window message stops at the window procedure", !escaped);
+        check("the window still answers after it", IsWindow(w) && menu.state().visible);
+      }
 
       backend->exit(0);
     });

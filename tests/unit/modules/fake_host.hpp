@@ -52,6 +52,11 @@ class Webview : public NativeWebview {
   void apply(std::string_view command, const Json& value) override {
     applied.emplace_back(command, value);
   }
+  // Holds the clearing open until the test finishes it.
+  void clear_browsing_data(std::function<void(std::optional<std::string>)> done) override {
+    clearing.push_back(std::move(done));
+  }
+  std::vector<std::function<void(std::optional<std::string>)>> clearing;
   PhysicalPosition position() const override { return {3, 4}; }
   PhysicalSize size() const override { return {640, 480}; }
   std::string url() const override { return spec.start_url; }

@@ -382,5 +382,43 @@ TEST(EventModule, HostedPageGetsNothingAndLeavesNoRecord) {
   }
 }
 
+TEST(WebviewModule, ClearingBrowsingDataAnswersOnceTheClearingHasFinished) {
+  Host host;
+  auto& view = *host.backend.webviews.at("main");
+  // The gate leaves the command out; the module is asked directly, as a granted call would be.
+  auto clear = [&] {
+    auto answers = std::make_shared<std::vector<CallReply>>();
+    CallRequest request;
+    request.command = "plugin:webview|clear_all_browsing_data";
+    request.page_url = testing::kLocalPage;
+    request.body = Json{{"label", "main"}};
+    Invocation inv{*host.shell,
+                   "clear_all_browsing_data",
+                   std::move(request),
+                   "main",
+                   "main",
+                   {},
+                   ReplySink([answers](CallReply reply) { answers->push_back(std::move(reply)); })};
+    for (const auto& m : host.shell->modules()) {
+      if (m->name() == "webview") {
+        EXPECT_TRUE(m->handle(inv));
+      }
+    }
+    return answers;
+  };
+  const auto done = clear();
+  ASSERT_EQ(view.clearing.size(), 1u);
+  EXPECT_TRUE(done->empty()) << "answered while the data was still there";
+  view.clearing[0](std::nullopt);
+  ASSERT_EQ(done->size(), 1u);
+  EXPECT_NE((*done)[0].kind, CallReply::Kind::Error);
+
+  const auto failed = clear();
+  view.clearing[1]("the profile is locked");
+  ASSERT_EQ(failed->size(), 1u);
+  EXPECT_EQ((*failed)[0].kind, CallReply::Kind::Error);
+  EXPECT_EQ((*failed)[0].json, "\"the profile is locked\"");
+}
+
 }  // namespace
 }  // namespace tessary::modules

@@ -51,6 +51,120 @@ void later(std::function<void()> task) {
   SetTimer(nullptr, 0, 10, run_later);
 }
 
+// The runtime's objects live on the thread that made them: a reference taken or dropped on any
+// other thread is logged (the real runtime's objects are not free-threaded).
+class ThreadBound {
+ public:
+  void note(const char* what) const {
+    if (GetCurrentThreadId() != thread_) log(std::string("cross-thread reference to ") + what);
+  }
+
+ private:
+  DWORD thread_ = GetCurrentThreadId();
+};
+
+// A request body the engine cannot hand over whole: a read fails after the first bytes, or the
+// body never ends (larger than any limit).
+class CutStream final : public IStream {
+ public:
+  enum class Kind { FailsAfterStart, Endless };
+  explicit CutStream(Kind kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStream) ||
+        IsEqualIID(riid, IID_ISequentialStream)) {
+      *object = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+    if (kind_ == Kind::FailsAfterStart && reads_++ > 0) {
+      if (read) *read = 0;
+      return E_FAIL;
+    }
+    std::memset(buffer, '1', size);
+    if (read) *read = size;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                   ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  virtual ~CutStream() = default;
+  Kind kind_;
+  int reads_ = 0;
+  std::atomic<ULONG> refs_{1};
+};
+
+// Windows the runtime puts in the host's window: one with the controller, more while the page
+// lives (the real runtime adds and replaces them). File drops reach the shell only when every one
+// of them carries its drop target.
+std::vector<std::pair<std::string, HWND>>& runtime_windows() {
+  static std::vector<std::pair<std::string, HWND>> windows;
+  return windows;
+}
+void add_runtime_window(const std::string& name, HWND parent) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (window) runtime_windows().emplace_back(name, window);
+}
+
+class ProbeDropTarget final : public IDropTarget {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
+      *object = static_cast<IDropTarget*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
+};
+
+// A window with a drop target of its own refuses a second one.
+void log_drop_targets() {
+  ProbeDropTarget probe;
+  for (const auto& [name, window] : runtime_windows()) {
+    const HRESULT result = RegisterDragDrop(window, &probe);
+    if (SUCCEEDED(result)) RevokeDragDrop(window);
+    log("drop target on the " + name + ": " +
+        (result == DRAGDROP_E_ALREADYREGISTERED ? "registered" : "missing"));
+  }
+}
+
 // --- Settings and profile --------------------------------------------------------------------
 class Settings final
     : public Object<ICoreWebView2Settings9Stub, ICoreWebView2Settings, ICoreWebView2Settings2,
@@ -148,6 +262,10 @@ class RequestHeaders final
   std::vector<std::pair<std::wstring, std::wstring>> headers_;
 };
 
+// Bodies that stand for a stream that fails or never ends.
+constexpr std::string_view kFailingBody = "<failing stream>";
+constexpr std::string_view kEndlessBody = "<endless stream>";
+
 class Request final
     : public Object<ICoreWebView2WebResourceRequestStub, ICoreWebView2WebResourceRequest> {
  public:
@@ -166,6 +284,11 @@ class Request final
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
+    if (body_ == kFailingBody || body_ == kEndlessBody) {
+      *content = new CutStream(body_ == kFailingBody ? CutStream::Kind::FailsAfterStart
+                                                     : CutStream::Kind::Endless);
+      return S_OK;
+    }
     *content = body_.empty() ? nullptr
                              : SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
                                                  static_cast<UINT>(body_.size()));
@@ -220,12 +343,22 @@ class Response final
 class Deferral final : public Object<ICoreWebView2DeferralStub, ICoreWebView2Deferral> {
  public:
   explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    thread_.note("a deferral");
+    return Object::AddRef();
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    thread_.note("a deferral");
+    return Object::Release();
+  }
   HRESULT STDMETHODCALLTYPE Complete() override {
+    thread_.note("a deferral");
     if (done_) std::exchange(done_, nullptr)();
     return S_OK;
   }
 
  private:
+  ThreadBound thread_;
   std::function<void()> done_;
 };
 
@@ -233,6 +366,14 @@ class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventA
                                          ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   explicit ResourceArgs(Request* request) : request_(request) {}
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    thread_.note("a request's event arguments");
+    return Object::AddRef();
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    thread_.note("a request's event arguments");
+    return Object::Release();
+  }
   ~ResourceArgs() override {
     request_->Release();
     if (response_) response_->Release();
@@ -260,6 +401,7 @@ class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventA
   std::string describe() const { return response_ ? response_->describe() : "none"; }
 
  private:
+  ThreadBound thread_;
   Request* request_;
   Response* response_ = nullptr;
   bool deferred_ = false;
@@ -479,10 +621,19 @@ class Webview final
                  {L"Shell-Invoke-Key", widen(invoke_key_)},
                  {L"Origin", L"https://app.tsy.io"}});
       }
+      // Bodies the engine could not hand over whole.
+      for (std::string_view body : {kFailingBody, kEndlessBody}) {
+        request(L"http://ipc.localhost/plugin%3Aapp%7Cversion", L"POST", std::string(body),
+                {{L"Content-Type", L"application/octet-stream"},
+                 {L"Shell-Callback", L"5"},
+                 {L"Shell-Error", L"6"},
+                 {L"Origin", L"https://app.tsy.io"}});
+      }
       request(L"http://shell.localhost/index.html?x=1", L"GET", "", {});
       // The local origin's host on another port and scheme, and a look-alike host.
       request(L"http://shell.localhost:3000/index.html", L"GET", "", {});
       request(L"https://shell.localhost/", L"GET", "", {});
+      request(L"http://user@shell.localhost:3000/index.html", L"GET", "", {});
       request(L"http://shell.localhost.evil.com/", L"GET", "", {});
       request(L"http://example.com/", L"GET", "", {});
     }
@@ -502,7 +653,15 @@ class Webview final
       download_->Invoke(this, args);
       args->Release();
     }
+    // The runtime adds windows while the page lives, also inside its own.
+    if (!runtime_windows().empty()) {
+      HWND parent = GetParent(runtime_windows().front().second);
+      HWND first = runtime_windows().front().second;
+      add_runtime_window("window added later", parent);
+      add_runtime_window("window inside the runtime's own", first);
+    }
     later([this] {
+      log_drop_targets();
       log("page asks to close");
       if (close_) close_->Invoke(this, nullptr);
       Release();
@@ -606,7 +765,8 @@ class Environment final
     GetClassNameA(parent, cls, sizeof cls);
     log(std::string("create controller in ") + cls);
     handler->AddRef();
-    later([handler] {
+    later([handler, parent] {
+      add_runtime_window("controller's window", parent);
       auto* controller = new Controller();
       handler->Invoke(S_OK, controller);
       controller->Release();
