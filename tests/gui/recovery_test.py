@@ -21,8 +21,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from error_page_test import click_retry, find_window, xdotool  # noqa: E402
-from gui_checks import check, failures, isolated_env  # noqa: E402
+from error_page_test import click_retry  # noqa: E402
+from gui_checks import check, failures, find_window, isolated_env, xdotool  # noqa: E402
 from xclose import request_close  # noqa: E402
 
 START = "shell://localhost/"
@@ -104,7 +104,7 @@ class App:
         self.stderr = []
         threading.Thread(target=self.read_stdout, daemon=True).start()
         threading.Thread(target=self.read_stderr, daemon=True).start()
-        self.window = find_window(self.proc)
+        self.window = find_window("^Tessary$", self.proc)
 
     def read_stdout(self):
         for line in self.proc.stdout:

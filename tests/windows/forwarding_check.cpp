@@ -197,24 +197,24 @@ void check_frames_and_message_types(ICoreWebView2Environment* environment, ICore
   bool destroyed = false;
   auto on_top =
       WebMessageReceived::make([&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
-        entered();
+        const Entered in_handler;
         top.push_back(receive(a));
         return S_OK;
       });
   call([&] { return webview->add_WebMessageReceived(on_top.get(), &top_token); });
   auto on_child =
       FrameMessage::make([&](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* a) {
-        entered();
+        const Entered in_handler;
         child.push_back(receive(a));
         return S_OK;
       });
   auto on_gone = FrameGone::make([&](ICoreWebView2Frame*, IUnknown*) {
-    entered();
+    const Entered in_handler;
     destroyed = true;
     return S_OK;
   });
   auto on_created = FrameCreated::make([&](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* a) {
-    entered();
+    const Entered in_handler;
     ++frames_created;
     ComPtr<ICoreWebView2Frame> created;
     call([&] { return a->get_Frame(created.put()); });
@@ -252,7 +252,7 @@ void check_frames_and_message_types(ICoreWebView2Environment* environment, ICore
   if (frame) {
     std::string result;
     auto executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
-      entered();
+      const Entered in_handler;
       result = narrow(json);
       return S_OK;
     });
@@ -312,7 +312,7 @@ void check_load_results(ICoreWebView2Environment* environment, ICoreWebView2* we
   auto on_completed = Handler<NavigationCompletedHandler, ICoreWebView2*,
                               ICoreWebView2NavigationCompletedEventArgs*>::
       make([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-        entered();
+        const Entered in_handler;
         Result r;
         call([&] { return args->get_IsSuccess(&r.success); });
         call([&] { return args->get_WebErrorStatus(&r.error); });
@@ -356,7 +356,7 @@ void check_options_per_folder() {
     HRESULT outcome = E_PENDING;
     ComPtr<ICoreWebView2Environment> made;
     auto done = EnvironmentCompleted::make([&](HRESULT r, ICoreWebView2Environment* e) {
-      entered();
+      const Entered in_handler;
       outcome = r;
       if (e) {
         e->AddRef();
