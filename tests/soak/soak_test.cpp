@@ -187,6 +187,9 @@ TEST_F(Soak, RepeatedRoundsReturnTheHeapToItsBaseline) {
   round();  // warm up allocator pools and lazily built tables
   malloc_trim(0);
   const std::size_t baseline = heap_in_use();
+  // The thread sanitizer's allocator keeps malloc's statistics at zero: the rounds above still
+  // ran for the race detector, but there is no heap figure to hold them to.
+  if (baseline == 0) GTEST_SKIP() << "this build's allocator reports no heap use";
   for (int r = 0; r < 5; ++r) round();
   malloc_trim(0);
   const std::size_t after = heap_in_use();
