@@ -766,7 +766,10 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
         if (alive.expired()) return;
         auto held = held_requests_.take(id);
         if (!held) return;
-        if (response) answer_request(held->args.get(), *response);
+        // A dropped call gets no answer at all: its request is released uncompleted, so it
+        // never goes on to the network either.
+        if (!response) return;
+        answer_request(held->args.get(), *response);
         held->deferral->Complete();
       });
   requests_.ipc_request(std::move(call), [reply = std::move(reply)](HttpResponse response) {

@@ -52,11 +52,13 @@ export function wildcardRegExp(pattern) {
 const DISPATCH = 'tessary.webview.dispatch';
 const RUNTIME_SHIM = `(() => {
   const call = (name, ...args) => globalThis[name](...args);
+  // The runtime serialises natively: a page that replaces JSON.stringify later sees nothing.
+  const stringify = JSON.stringify;
   const target = new EventTarget();
   const webview = {
     // The runtime carries the value as JSON text; a string stays readable as a string.
     postMessage(message) {
-      const json = JSON.stringify(message);
+      const json = stringify(message);
       call('__tessaryWebviewPost', json === undefined ? 'null' : json, typeof message === 'string');
     },
     addEventListener: (type, listener, options) => target.addEventListener(type, listener, options),
