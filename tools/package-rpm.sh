@@ -3,7 +3,7 @@
 #   build-packages/tessary-<version>-1.x86_64.rpm
 # from the files of the Debian package, which tools/package-deb.sh (re)builds first: the same
 # build, desktop entry, icons, metainfo and manual page, with the program's installer-kind
-# letters set to RPM. The spec is packaging/linux/tessary.spec.in.
+# letters set to RPM. Its build recipe is packaging/linux/tessary-rpm.in.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${TESSARY_PACKAGE_DIR:-$root/build-packages}"
@@ -29,8 +29,8 @@ python3 "$root/tools/bundle-marker.py" "$stage/usr/bin/tessary" RPM
 install -D -m 0644 "$stage/usr/share/doc/tessary/copyright" "$stage/usr/share/licenses/tessary/copyright"
 rm -rf "$stage/usr/share/doc"
 
-sed -e "s|@VERSION@|$version|g" -e "s|@STAGE@|$stage|g" "$root/packaging/linux/tessary.spec.in" \
-  > "$work/tessary.spec"
+sed -e "s|@VERSION@|$version|g" -e "s|@STAGE@|$stage|g" "$root/packaging/linux/tessary-rpm.in" \
+  > "$work/tessary-rpm"
 # Reproducible: build time and file times from SOURCE_DATE_EPOCH, a fixed build host.
 SOURCE_DATE_EPOCH="$epoch" rpmbuild -bb --quiet \
   --define "_topdir $work/top" \
@@ -39,7 +39,7 @@ SOURCE_DATE_EPOCH="$epoch" rpmbuild -bb --quiet \
   --define "clamp_mtime_to_source_date_epoch 1" \
   --define "_buildhost reproducible" \
   --define "__brp_mangle_shebangs %{nil}" \
-  "$work/tessary.spec" >&2
+  "$work/tessary-rpm" >&2
 rpm="$(find "$work/top/RPMS" -name "tessary-$version-1.*.rpm" | head -n1)"
 [[ -n "$rpm" ]] || fail "rpmbuild wrote no package"
 mv "$rpm" "$out/"
