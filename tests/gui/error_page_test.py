@@ -20,8 +20,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_checks import check, find_window, finish, isolated_env, skip, xdotool  # noqa: E402
-from xclose import request_close  # noqa: E402
+from gui_checks import check, close_and_wait, find_window, finish, isolated_env, skip, xdotool  # noqa: E402
 
 NOT_ALLOWED = "Command {} not allowed by ACL"
 LIGHT_BACKGROUND = "rgb(246, 246, 247)"
@@ -159,16 +158,8 @@ class App:
         self.proc.stdin.flush()
 
     def close(self, what):
-        if self.window:
-            request_close(self.window)
-        try:
-            status = self.proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            status = None
+        status = close_and_wait(self.proc, self.window)
         check(status == 0, f"{what}: closing the window ends the process with status 0 (got {status})")
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 def screenshot(window, path, expected, timeout=30):

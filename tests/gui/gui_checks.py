@@ -56,7 +56,7 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
 
 
-def wait_for(predicate, timeout, interval=0.1):
+def wait_for(predicate, timeout=20, interval=0.1):
     """The predicate's first true value within `timeout` seconds, else its last value."""
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -77,3 +77,19 @@ def find_window(name, proc=None, timeout=60):
         return ids[-1] if ids else None
     window = wait_for(found, timeout, interval=0.2)
     return None if window == "gone" else window
+
+
+def close_and_wait(proc, window, timeout=20):
+    """Asks the window to close as its close button does; the process's exit status, or None
+    when it has not ended within `timeout` (it is then killed)."""
+    from xclose import request_close
+    if window:
+        request_close(window)
+    try:
+        status = proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        status = None
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+    return status

@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from error_page_test import click_retry  # noqa: E402
-from gui_checks import check, failures, find_window, isolated_env, xdotool  # noqa: E402
+from gui_checks import check, close_and_wait, failures, find_window, isolated_env, xdotool  # noqa: E402
 from xclose import request_close  # noqa: E402
 
 START = "shell://localhost/"
@@ -175,16 +175,8 @@ class App:
         return [line for line in self.stderr if f"engine failure: {kind}" in line]
 
     def close(self, what):
-        if self.window:
-            request_close(self.window)
-        try:
-            status = self.proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            status = None
+        status = close_and_wait(self.proc, self.window)
         check(status == 0, f"{what}: the close button closes the window, exit status 0 (got {status})")
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 def answers(page):

@@ -4,30 +4,8 @@
 # version), program (the tessary.exe the package should install), artifacts and WINEPREFIX).
 # Prints "ok"/"FAIL" lines and "session complete" at its end. Waits poll with deadlines.
 set -uo pipefail
-check() {  # check <name> <command...>
-  local name="$1"
-  shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fi
-}
-wait_for() {  # wait_for <seconds> <command...>: until the command succeeds
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.5
-  done
-}
-finish() {  # finish <seconds> <pid>; the program's status in $finished_status
-  local deadline=$((SECONDS + $1))
-  while kill -0 "$2" 2> /dev/null && ((SECONDS < deadline)); do sleep 0.5; done
-  kill -0 "$2" 2> /dev/null && { echo "  still running after $1 s: ended"; kill "$2"; }
-  wait "$2" 2> /dev/null
-  finished_status=$?
-  wineserver -w
-}
-window_named() { xdotool search --name "$1" > /dev/null 2>&1; }
-win_echo() { wine cmd /c echo "$1" 2> /dev/null | tr -d '\r'; }
-unix_path() { winepath -u "$1" 2> /dev/null | tr -d '\r'; }
+# shellcheck source=tests/packaging/session-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session-common.sh"
 msiexec() {  # msiexec <arguments...>; its status in $msi_status
   wine msiexec "$@" > /dev/null 2>&1
   msi_status=$?

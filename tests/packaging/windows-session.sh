@@ -3,32 +3,8 @@
 # tests/packaging/run.sh, which passes setup, boot_setup, program, fake_runtime, artifacts and WINEPREFIX).
 # Prints "ok"/"FAIL" lines and "session complete" at its end. Waits poll for windows and files.
 set -uo pipefail
-check() {  # check <name> <command...>
-  local name="$1"
-  shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fi
-}
-wait_for() {  # wait_for <seconds> <command...>: until the command succeeds
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.5
-  done
-}
-# Waits for a program this session started; one stuck on a page it should have left is ended
-# after the deadline, so a failure costs seconds, not the whole session's time limit.
-finish() {  # finish <seconds> <pid>; the program's status in $finished_status
-  local deadline=$((SECONDS + $1))
-  while kill -0 "$2" 2> /dev/null && ((SECONDS < deadline)); do sleep 0.5; done
-  kill -0 "$2" 2> /dev/null && { echo "  still running after $1 s: ended"; kill "$2"; }
-  wait "$2" 2> /dev/null
-  finished_status=$?
-  wineserver -w
-}
-window_named() { xdotool search --name "$1" > /dev/null 2>&1; }
-win_echo() { wine cmd /c echo "$1" 2> /dev/null | tr -d '\r'; }
-unix_path() { winepath -u "$1" 2> /dev/null | tr -d '\r'; }
+# shellcheck source=tests/packaging/session-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session-common.sh"
 
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\io.tsy.app'
 # name=value lines of the Uninstall entry (nothing when the key is missing)
