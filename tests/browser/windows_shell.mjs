@@ -202,18 +202,24 @@ export class WindowsShell {
   }
 
   // Closes the window (the program ends with it); ends the process group when it does not.
+  // Answers how it ended: { code, signal, forced } (forced: the group had to be ended).
   async stop() {
+    let forced = false;
     if (!this.ended) {
       try {
         this.closeWindow('main');
       } catch {}
-      const timer = setTimeout(() => this.#kill('SIGTERM'), 20000);
+      const timer = setTimeout(() => {
+        forced = true;
+        this.#kill('SIGTERM');
+      }, 20000);
       const hard = setTimeout(() => this.#kill('SIGKILL'), 30000);
       await this.exited.promise;
       clearTimeout(timer);
       clearTimeout(hard);
     }
     await this.driver.close();
+    return { ...(await this.exited.promise), forced };
   }
 
   #kill(signal) {
