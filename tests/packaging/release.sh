@@ -154,7 +154,7 @@ done
 check "its desktop entry, metainfo, manual page and icons are the .deb's" test $same_files = 1
 
 # --- The MSI under Wine -------------------------------------------------------------------------
-wine_session "$win" "$out/wineprefix-msi" "$artifacts/msi-session.txt" "$root/tests/packaging/msi-session.sh" \
+fresh_prefix_session "$win" "$out/wineprefix-msi" "$artifacts/msi-session.txt" "$root/tests/packaging/msi-session.sh" \
   msi="$msi" msi_upgrade="$artifacts/upgrade/Tessary_${upgrade_version}_x64_en-US.msi" program="$packed" \
   artifacts="$artifacts"
 

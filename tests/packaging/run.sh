@@ -132,7 +132,7 @@ check "apt resolves the package's dependencies on this machine" \
   bash -c "test $apt_status = 0 && grep -q '^Inst tessary ' '$artifacts/apt-simulate.txt'"
 
 # --- The Windows setup program ----------------------------------------------------------------------
-wine_session "$win" "$out/wineprefix-test" "$artifacts/windows-session.txt" "$root/tests/packaging/windows-session.sh" \
+fresh_prefix_session "$win" "$out/wineprefix-test" "$artifacts/windows-session.txt" "$root/tests/packaging/windows-session.sh" \
   setup="$setup" boot_setup="$boot_setup" program="$win/tessary.exe" \
   fake_runtime="$win/tests/EmbeddedBrowserWebView.dll" artifacts="$artifacts"
 

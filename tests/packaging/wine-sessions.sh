@@ -1,11 +1,11 @@
 # shellcheck shell=bash
 # Runs a packaging session script under Wine in a fresh prefix inside a virtual display, and counts
 # its "ok"/"FAIL" lines into the caller's checks (tools/checks.sh). Sourced by run.sh and release.sh.
-#   wine_session <base folder> <prefix> <transcript> <session script> [name=value...]
+#   fresh_prefix_session <base folder> <prefix> <transcript> <session script> [name=value...]
 # An initialised prefix is kept in <base folder> and copied to <prefix>: each run starts from the
 # same fresh state without paying for wineboot. The session gets the name=value pairs and
 # WINEPREFIX in its environment; its output is shown and kept in <transcript>.
-wine_session() {
+fresh_prefix_session() {
   local base="$1/wineprefix-packaging-base" prefix="$2" transcript="$3" script="$4"
   shift 4
   export WINEDEBUG=-all
