@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "bridge/events.hpp"
 #include "module_host.hpp"
 #include "modules/bundle_type.hpp"
 #include "modules/image.hpp"
 #include "modules/path_module.hpp"
+#include "shell/event_hub.hpp"
 #include "unit/modules/delivery_text.hpp"
 
 namespace tessary::modules {
