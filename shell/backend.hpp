@@ -141,7 +141,7 @@ class NativeWebview {
   virtual std::string url() const = 0;
 };
 
-struct WebviewSpec {
+struct WebviewSetup {
   std::string label;
   std::string window_label;
   const WindowDefinition* definition = nullptr;
@@ -164,18 +164,18 @@ class Backend {
   virtual std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
                                                       WindowObserver& observer) = 0;
   virtual std::unique_ptr<NativeWebview> create_webview(NativeWindow& window,
-                                                        const WebviewSpec& spec,
+                                                        const WebviewSetup& setup,
                                                         WebviewRequests& requests) = 0;
   // The same without waiting for the engine on the caller's stack, for callers that may run
   // inside an engine's event (a page's call): `done` runs once on the main thread, with the web
   // view or with the creation's error (std::runtime_error). A backend whose engine builds a web
   // view at once keeps this default, which creates it and calls `done` before returning.
   using WebviewCreated = std::function<void(std::unique_ptr<NativeWebview>, std::exception_ptr)>;
-  virtual void create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+  virtual void create_webview_later(NativeWindow& window, const WebviewSetup& setup,
                                     WebviewRequests& requests, WebviewCreated done) {
     std::unique_ptr<NativeWebview> view;
     try {
-      view = create_webview(window, spec, requests);
+      view = create_webview(window, setup, requests);
     } catch (...) {
       done(nullptr, std::current_exception());
       return;

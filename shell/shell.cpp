@@ -290,12 +290,12 @@ Shell::PendingWebview Shell::open_window(const WindowDefinition& definition) {
   pending.window = &window;
   pending.view = std::make_unique<WebviewSlot>(*this, definition.label, definition.label,
                                                local_origin, allow_origin);
-  pending.spec.label = definition.label;
-  pending.spec.window_label = definition.label;
-  pending.spec.definition = &window.definition();
-  pending.spec.scripts = bridge::build_bridge_scripts(*this, definition.label, definition.label,
-                                                      definition.use_https_scheme);
-  pending.spec.start_url = start_url_for(definition);
+  pending.setup.label = definition.label;
+  pending.setup.window_label = definition.label;
+  pending.setup.definition = &window.definition();
+  pending.setup.scripts = bridge::build_bridge_scripts(*this, definition.label, definition.label,
+                                                       definition.use_https_scheme);
+  pending.setup.start_url = start_url_for(definition);
   return pending;
 }
 
@@ -312,7 +312,7 @@ void Shell::create_window(const WindowDefinition& definition) {
   PendingWebview pending = open_window(definition);
   std::unique_ptr<NativeWebview> native;
   try {
-    native = backend_.create_webview(*pending.window->native(), pending.spec, *pending.view);
+    native = backend_.create_webview(*pending.window->native(), pending.setup, *pending.view);
   } catch (...) {
     // The window that was to hold the web view goes with the failed creation.
     destroy_window(definition.label);
@@ -325,7 +325,7 @@ void Shell::create_window_later(const WindowDefinition& definition,
                                 std::function<void(std::exception_ptr)> done) {
   auto pending = std::make_shared<PendingWebview>(open_window(definition));
   backend_.create_webview_later(
-      *pending->window->native(), pending->spec, *pending->view,
+      *pending->window->native(), pending->setup, *pending->view,
       [this, pending, done = std::move(done)](std::unique_ptr<NativeWebview> native,
                                               std::exception_ptr error) {
         const bool window_left = find_window_slot(pending->label) == pending->window;

@@ -112,7 +112,7 @@ class Shell {
     std::string label;
     WindowSlot* window = nullptr;
     std::unique_ptr<WebviewSlot> view;
-    WebviewSpec spec;
+    WebviewSetup setup;
   };
   PendingWebview open_window(const WindowDefinition& definition);
   void adopt_webview(PendingWebview pending, std::unique_ptr<NativeWebview> native);

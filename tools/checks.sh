@@ -32,11 +32,11 @@ skip() {
 
 # Stops the script when a tool is missing: status 1 under CI=true, otherwise 77 (skipped).
 require_tools() {
-  local suite="$1" spec tool missing=()
+  local suite="$1" entry tool missing=()
   shift
-  for spec in "$@"; do
-    tool="${spec%%=*}"
-    command -v "$tool" > /dev/null || missing+=("$tool (Debian package ${spec#*=})")
+  for entry in "$@"; do
+    tool="${entry%%=*}"
+    command -v "$tool" > /dev/null || missing+=("$tool (Debian package ${entry#*=})")
   done
   ((${#missing[@]} == 0)) && return 0
   if [[ "${CI:-}" == true ]]; then

@@ -167,11 +167,11 @@ std::unique_ptr<NativeWindow> GtkBackend::create_window(const WindowDefinition& 
 }
 
 std::unique_ptr<NativeWebview> GtkBackend::create_webview(NativeWindow& window,
-                                                          const WebviewSpec& spec,
+                                                          const WebviewSetup& setup,
                                                           WebviewRequests& requests) {
   auto* gtk_window = dynamic_cast<GtkNativeWindow*>(&window);
   if (!gtk_window) throw std::runtime_error("failed to create webview: not a GTK window");
-  return std::make_unique<GtkNativeWebview>(*this, *gtk_window, spec, requests);
+  return std::make_unique<GtkNativeWebview>(*this, *gtk_window, setup, requests);
 }
 
 WebKitWebContext* GtkBackend::web_context(const WindowDefinition& definition) {
@@ -267,10 +267,10 @@ void GtkBackend::watch_desktop_theme() {
                            portal_cancel_, on_portal_ready, this);
 }
 
-void GtkBackend::on_settings_notify(GObject* object, GParamSpec* spec, gpointer data) {
+void GtkBackend::on_settings_notify(GObject* object, GParamSpec* property, gpointer data) {
   auto* self = static_cast<GtkBackend*>(data);
   if (self->writing_theme_) return;
-  if (std::strcmp(spec->name, "gtk-application-prefer-dark-theme") == 0) {
+  if (std::strcmp(property->name, "gtk-application-prefer-dark-theme") == 0) {
     gboolean prefer_dark = FALSE;
     g_object_get(object, "gtk-application-prefer-dark-theme", &prefer_dark, nullptr);
     self->desktop_.prefers_dark_variant = prefer_dark;

@@ -30,7 +30,7 @@ class GtkBackend final : public Backend {
   void exit(int status) override;
   std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
                                               WindowObserver& observer) override;
-  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSpec& spec,
+  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSetup& setup,
                                                 WebviewRequests& requests) override;
   std::vector<Monitor> monitors() const override;
   std::optional<Monitor> primary_monitor() const override;

@@ -268,10 +268,10 @@ std::shared_ptr<WebviewCore> GtkNativeWebview::core_of(WebKitWebView* view) {
 }
 
 GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
-                                   const WebviewSpec& spec, WebviewRequests& requests)
+                                   const WebviewSetup& setup, WebviewRequests& requests)
     : core_(std::make_shared<WebviewCore>()) {
-  if (!spec.definition) throw std::runtime_error("failed to create webview: no window definition");
-  const WindowDefinition& d = *spec.definition;
+  if (!setup.definition) throw std::runtime_error("failed to create webview: no window definition");
+  const WindowDefinition& d = *setup.definition;
   GtkWindow* gtk_window = window.gtk_window();
   if (!gtk_window) throw std::runtime_error("failed to create webview: the window is gone");
 
@@ -281,7 +281,7 @@ GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   core_->message_token = random_token();
   add_script(manager, bridge::web_message_script(backend.forms(), core_->message_token), true);
-  for (const auto& script : spec.scripts) add_script(manager, script.text, script.main_frame_only);
+  for (const auto& script : setup.scripts) add_script(manager, script.text, script.main_frame_only);
   g_signal_connect_data(
       manager, (std::string("script-message-received::") + kMessageHandler).c_str(),
       G_CALLBACK(on_script_message), new std::weak_ptr<WebviewCore>(core_),
@@ -338,11 +338,12 @@ GtkNativeWebview::GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window,
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
   if (d.drag_drop_enabled) attach_file_drops(view, core_);
   attach_load_error_page(view, backend.app_info().product_name, backend.forms().local_origin);
-  attach_engine_recovery(view, core_, spec.label, backend.app_info().product_name, spec.start_url);
+  attach_engine_recovery(view, core_, setup.label, backend.app_info().product_name,
+                         setup.start_url);
 
   window.set_content(GTK_WIDGET(view));
-  if (spec.start_url != "about:blank" && !spec.start_url.empty()) {
-    webkit_web_view_load_uri(view, spec.start_url.c_str());
+  if (setup.start_url != "about:blank" && !setup.start_url.empty()) {
+    webkit_web_view_load_uri(view, setup.start_url.c_str());
   }
   if (d.focus) gtk_widget_grab_focus(GTK_WIDGET(view));
 }

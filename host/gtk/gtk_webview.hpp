@@ -41,7 +41,7 @@ struct WebviewCore {
 
 class GtkNativeWebview final : public NativeWebview {
  public:
-  GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window, const WebviewSpec& spec,
+  GtkNativeWebview(GtkBackend& backend, GtkNativeWindow& window, const WebviewSetup& setup,
                    WebviewRequests& requests);
   ~GtkNativeWebview() override;
   GtkNativeWebview(const GtkNativeWebview&) = delete;

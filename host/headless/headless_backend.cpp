@@ -108,13 +108,13 @@ std::unique_ptr<NativeWindow> HeadlessBackend::create_window(const WindowDefinit
 }
 
 std::unique_ptr<NativeWebview> HeadlessBackend::create_webview(NativeWindow& window,
-                                                               const WebviewSpec& spec,
+                                                               const WebviewSetup& setup,
                                                                WebviewRequests& requests) {
   (void)window;
-  return make_webview(spec, requests);
+  return make_webview(setup, requests);
 }
 
-std::unique_ptr<HeadlessWebview> HeadlessBackend::make_webview(const WebviewSpec& spec,
+std::unique_ptr<HeadlessWebview> HeadlessBackend::make_webview(const WebviewSetup& setup,
                                                                WebviewRequests& requests) {
   if (!options_.webviews) {
     throw std::runtime_error(
@@ -123,19 +123,19 @@ std::unique_ptr<HeadlessWebview> HeadlessBackend::make_webview(const WebviewSpec
   }
   {
     std::lock_guard lock(mu_);
-    scripts_[spec.label].clear();
+    scripts_[setup.label].clear();
   }
-  auto view = std::make_unique<HeadlessWebview>(*this, spec, requests);
+  auto view = std::make_unique<HeadlessWebview>(*this, setup, requests);
   webviews_.push_back(view.get());
   return view;
 }
 
-void HeadlessBackend::create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+void HeadlessBackend::create_webview_later(NativeWindow& window, const WebviewSetup& setup,
                                            WebviewRequests& requests, WebviewCreated done) {
   if (!options_.hold_webview_creation) {
-    return Backend::create_webview_later(window, spec, requests, std::move(done));
+    return Backend::create_webview_later(window, setup, requests, std::move(done));
   }
-  held_creations_.push_back({spec, &requests, std::move(done)});
+  held_creations_.push_back({setup, &requests, std::move(done)});
 }
 
 void HeadlessBackend::finish_webview_creation(std::size_t index, std::exception_ptr error) {
@@ -145,7 +145,7 @@ void HeadlessBackend::finish_webview_creation(std::size_t index, std::exception_
   held.done = nullptr;
   if (error) return done(nullptr, error);
   // The window may be gone by now; a web view is made without it.
-  done(make_webview(held.spec, *held.requests), nullptr);
+  done(make_webview(held.setup, *held.requests), nullptr);
 }
 
 void HeadlessBackend::simulate_monitors(std::vector<Monitor> monitors) {

@@ -115,7 +115,7 @@ class HeadlessWindow final : public NativeWindow {
 
 class HeadlessWebview final : public NativeWebview {
  public:
-  HeadlessWebview(HeadlessBackend& backend, const WebviewSpec& spec, WebviewRequests& requests);
+  HeadlessWebview(HeadlessBackend& backend, const WebviewSetup& setup, WebviewRequests& requests);
   ~HeadlessWebview() override;
 
   void eval(std::string script) override;
@@ -166,9 +166,9 @@ class HeadlessBackend final : public Backend {
   void exit(int status) override;
   std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
                                               WindowObserver& observer) override;
-  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSpec& spec,
+  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSetup& setup,
                                                 WebviewRequests& requests) override;
-  void create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+  void create_webview_later(NativeWindow& window, const WebviewSetup& setup,
                             WebviewRequests& requests, WebviewCreated done) override;
   std::vector<Monitor> monitors() const override { return options_.monitors; }
   std::optional<Monitor> primary_monitor() const override;
@@ -220,7 +220,8 @@ class HeadlessBackend final : public Backend {
   void forget(HeadlessWindow* window);
   void forget(HeadlessWebview* webview);
   void record_script(const std::string& label, std::string script);
-  std::unique_ptr<HeadlessWebview> make_webview(const WebviewSpec& spec, WebviewRequests& requests);
+  std::unique_ptr<HeadlessWebview> make_webview(const WebviewSetup& setup,
+                                                WebviewRequests& requests);
   // The only window with focus: focusing one takes it from the others.
   void focus_moved_to(HeadlessWindow* window);
 
@@ -232,7 +233,7 @@ class HeadlessBackend final : public Backend {
   std::size_t windows_created_ = 0;
   std::vector<std::string> destroyed_windows_;
   struct HeldCreation {
-    WebviewSpec spec;
+    WebviewSetup setup;
     WebviewRequests* requests;
     WebviewCreated done;
   };

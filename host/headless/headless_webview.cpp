@@ -15,14 +15,14 @@ std::int64_t whole(const Json& value, const char* key) {
 
 }  // namespace
 
-HeadlessWebview::HeadlessWebview(HeadlessBackend& backend, const WebviewSpec& spec,
+HeadlessWebview::HeadlessWebview(HeadlessBackend& backend, const WebviewSetup& setup,
                                  WebviewRequests& requests)
     : backend_(backend),
       requests_(requests),
-      label_(spec.label),
-      window_label_(spec.window_label),
-      url_(spec.start_url),
-      document_scripts_(spec.scripts) {}
+      label_(setup.label),
+      window_label_(setup.window_label),
+      url_(setup.start_url),
+      document_scripts_(setup.scripts) {}
 
 HeadlessWebview::~HeadlessWebview() {
   backend_.forget(this);

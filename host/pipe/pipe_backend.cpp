@@ -217,24 +217,24 @@ class PipeBackend final : public Backend {
     return window;
   }
 
-  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSpec& spec,
+  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSetup& setup,
                                                 WebviewRequests& requests) override {
     auto& pipe_window = dynamic_cast<PipeWindow&>(window);
-    if (webviews_.count(spec.label)) {
-      throw std::runtime_error("a web view labelled " + spec.label + " already exists");
+    if (webviews_.count(setup.label)) {
+      throw std::runtime_error("a web view labelled " + setup.label + " already exists");
     }
     auto view =
-        std::make_unique<PipeWebview>(*this, pipe_window, spec.label, requests, spec.start_url);
+        std::make_unique<PipeWebview>(*this, pipe_window, setup.label, requests, setup.start_url);
     // The host's web message script first, then the shell's list, as the product registers them.
     Json scripts = Json::array({bridge::web_message_script(forms())});
-    for (const auto& script : spec.scripts) scripts.push_back(script.text);
+    for (const auto& script : setup.scripts) scripts.push_back(script.text);
     writer_->send({{"type", "create"},
-                   {"webview", spec.label},
-                   {"window", spec.window_label},
+                   {"webview", setup.label},
+                   {"window", setup.window_label},
                    {"scripts", std::move(scripts)},
-                   {"url", spec.start_url},
+                   {"url", setup.start_url},
                    {"colorScheme", theme_text(pipe_window.state().theme)}});
-    webviews_[spec.label] = view.get();
+    webviews_[setup.label] = view.get();
     return view;
   }
 

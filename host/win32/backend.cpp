@@ -201,7 +201,7 @@ std::unique_ptr<NativeWindow> Win32BackendImpl::create_window(const WindowDefini
 }
 
 std::unique_ptr<NativeWebview> Win32BackendImpl::create_webview(NativeWindow& window,
-                                                                const WebviewSpec& spec,
+                                                                const WebviewSetup& setup,
                                                                 WebviewRequests& requests) {
   struct Outcome {
     bool finished = false;
@@ -211,7 +211,7 @@ std::unique_ptr<NativeWebview> Win32BackendImpl::create_webview(NativeWindow& wi
   // The completion may still come after a quit message ended the wait, so what it writes lives
   // in shared state, not on this stack.
   auto outcome = std::make_shared<Outcome>();
-  create_webview_later(window, spec, requests,
+  create_webview_later(window, setup, requests,
                        [outcome](std::unique_ptr<NativeWebview> view, std::exception_ptr error) {
                          outcome->finished = true;
                          outcome->view = std::move(view);
@@ -222,7 +222,7 @@ std::unique_ptr<NativeWebview> Win32BackendImpl::create_webview(NativeWindow& wi
   return std::move(outcome->view);
 }
 
-void Win32BackendImpl::create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+void Win32BackendImpl::create_webview_later(NativeWindow& window, const WebviewSetup& setup,
                                             WebviewRequests& requests, WebviewCreated done) {
   std::unique_ptr<Win32Webview> view;
   try {
@@ -238,11 +238,11 @@ void Win32BackendImpl::create_webview_later(NativeWindow& window, const WebviewS
                                std::string(kCreateWebviewErrorPrefix) +
                                "not a window of this backend");
     }
-    if (!spec.definition) {
+    if (!setup.definition) {
       throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
                                std::string(kCreateWebviewErrorPrefix) + "no window definition");
     }
-    view = std::make_unique<Win32Webview>(*this, *native, spec, requests);
+    view = std::make_unique<Win32Webview>(*this, *native, setup, requests);
   } catch (...) {
     done(nullptr, std::current_exception());
     return;

@@ -146,9 +146,9 @@ class Win32BackendImpl final : public Backend {
   std::unique_ptr<NativeWindow> create_window(const WindowDefinition& definition,
                                               WindowObserver& observer) override;
   // Waits for the runtime in a nested loop: only for the start, never inside a runtime handler.
-  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSpec& spec,
+  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSetup& setup,
                                                 WebviewRequests& requests) override;
-  void create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+  void create_webview_later(NativeWindow& window, const WebviewSetup& setup,
                             WebviewRequests& requests, WebviewCreated done) override;
   std::vector<Monitor> monitors() const override;
   std::optional<Monitor> primary_monitor() const override;

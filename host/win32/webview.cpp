@@ -254,15 +254,15 @@ class DropTarget final : public IDropTarget {
 };
 #pragma GCC diagnostic pop
 
-Win32Webview::Win32Webview(Win32BackendImpl& backend, Win32Window& window, const WebviewSpec& spec,
-                           WebviewRequests& requests)
+Win32Webview::Win32Webview(Win32BackendImpl& backend, Win32Window& window,
+                           const WebviewSetup& setup, WebviewRequests& requests)
     : backend_(backend),
       window_(&window),
       requests_(requests),
-      definition_(*spec.definition),
-      label_(spec.label),
-      start_url_(spec.start_url),
-      scripts_(spec.scripts),
+      definition_(*setup.definition),
+      label_(setup.label),
+      start_url_(setup.start_url),
+      scripts_(setup.scripts),
       // `visible` belongs to the window: the web view itself starts shown, so that the page
       // appears when a window made hidden is shown later.
       hidden_page_(definition_.background_throttling, true,

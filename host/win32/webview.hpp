@@ -26,7 +26,7 @@ class Win32Webview final : public NativeWebview {
  public:
   // Makes the host window and joins the window; throws std::runtime_error with the error's text.
   // The runtime builds the rest after start().
-  Win32Webview(Win32BackendImpl& backend, Win32Window& window, const WebviewSpec& spec,
+  Win32Webview(Win32BackendImpl& backend, Win32Window& window, const WebviewSetup& setup,
                WebviewRequests& requests);
   ~Win32Webview() override;
 

@@ -150,9 +150,9 @@ class ScriptedBackend final : public Backend {
                                               WindowObserver& observer) override {
     return inner_->create_window(definition, observer);
   }
-  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSpec& spec,
+  std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSetup& setup,
                                                 WebviewRequests& requests) override {
-    WebviewSpec scripted = spec;
+    WebviewSetup scripted = setup;
     if (!script_.empty()) scripted.scripts.push_back({script_, true});
     auto webview = inner_->create_webview(window, scripted, requests);
     print_titles();

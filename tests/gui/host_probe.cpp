@@ -226,12 +226,12 @@ int main(int argc, char** argv) {
     Targets targets{&window, &observer};
     const int status = backend->run([&] {
       window = backend->create_window(definition, observer);
-      WebviewSpec spec;
-      spec.label = "main";
-      spec.window_label = "main";
-      spec.definition = &definition;
-      spec.start_url = argv[1];
-      observer.webview = backend->create_webview(*window, spec, requests);
+      WebviewSetup setup;
+      setup.label = "main";
+      setup.window_label = "main";
+      setup.definition = &definition;
+      setup.start_url = argv[1];
+      observer.webview = backend->create_webview(*window, setup, requests);
       print_hidden_page_features();
       GIOChannel* input = g_io_channel_unix_new(0);
       g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_command, &targets);

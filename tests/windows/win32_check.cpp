@@ -106,15 +106,15 @@ int main(int argc, char** argv) {
     std::unique_ptr<NativeWebview> webview;
     const int status = backend->run([&] {
       window = backend->create_window(definition, observer);
-      WebviewSpec spec;
-      spec.label = "main";
-      spec.window_label = "main";
-      spec.definition = &definition;
-      spec.start_url = "https://app.tsy.io/";
-      spec.scripts = {{"window.__check = 1;", true}};
+      WebviewSetup setup;
+      setup.label = "main";
+      setup.window_label = "main";
+      setup.definition = &definition;
+      setup.start_url = "https://app.tsy.io/";
+      setup.scripts = {{"window.__check = 1;", true}};
       if (mode == "quit-before-webview") PostQuitMessage(7);
       try {
-        webview = backend->create_webview(*window, spec, requests);
+        webview = backend->create_webview(*window, setup, requests);
       } catch (...) {
         window->destroy();
         throw;

@@ -217,12 +217,12 @@ TEST(HeadlessWebview, RecordsScriptsFromAnyThreadAndFillsItsWindow) {
   RecordingObserver observer;
   NoRequests requests;
   auto native = backend.create_window(main_like(), observer);
-  WebviewSpec spec;
-  spec.label = "main";
-  spec.window_label = "main";
-  spec.start_url = "https://app.tsy.io/";
-  spec.scripts = {{"window.a = 1", true}};
-  auto view = backend.create_webview(*native, spec, requests);
+  WebviewSetup setup;
+  setup.label = "main";
+  setup.window_label = "main";
+  setup.start_url = "https://app.tsy.io/";
+  setup.scripts = {{"window.a = 1", true}};
+  auto view = backend.create_webview(*native, setup, requests);
   std::thread other([&] { view->eval("from another thread"); });
   other.join();
   view->eval("second");
@@ -244,10 +244,10 @@ TEST(HeadlessWebview, WithoutWebViewsCreationFailsWithAClearText) {
   RecordingObserver observer;
   NoRequests requests;
   auto native = backend.create_window(main_like(), observer);
-  WebviewSpec spec;
-  spec.label = "main";
+  WebviewSetup setup;
+  setup.label = "main";
   try {
-    backend.create_webview(*native, spec, requests);
+    backend.create_webview(*native, setup, requests);
     FAIL() << "a web view was created";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("no web view platform in this build", 0), 0u);
