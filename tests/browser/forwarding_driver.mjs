@@ -189,7 +189,6 @@ export class ForwardedWebview {
     this.#reportLoads(page, current);
     this.#reportFrames(page, current);
     page.on('download', (download) => this.#download(download));
-    page.on('crash', () => this.#rendererExited(page));
     await page.exposeBinding('__tessaryWebviewPost', (source, json, isString) => {
       // An iframe's message reaches its own frame object only; one inside an iframe has none.
       let frame;
@@ -217,6 +216,10 @@ export class ForwardedWebview {
     }
     await page.route('**/*', (route) => this.#route(route));
     this.cdp = await context.newCDPSession(page);
+    // The page's own renderer: Playwright's `crash` event also fires for a frame of another site
+    // whose renderer crashed, which leaves the top document alive.
+    this.cdp.on('Inspector.targetCrashed', () => this.#rendererExited(page));
+    await this.cdp.send('Inspector.enable');
     if (this.bounds?.width > 0 && this.bounds?.height > 0) {
       await page.setViewportSize({ width: this.bounds.width, height: this.bounds.height });
     }
