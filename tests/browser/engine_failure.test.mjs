@@ -123,6 +123,59 @@ describe('a browser process that exited', { skip }, () => {
       await shell.stop();
     }
   });
+  test('while the last window closes changes nothing: the shell ends with 0', async () => {
+    const shell = await Shell.start({ url: LOCAL_URL });
+    try {
+      await shell.webview('main');
+      await shell.requestClose('main');
+      await shell.driver.killBrowser();
+      assert.equal((await shell.exited.promise).code, 0);
+    } finally {
+      await shell.stop();
+    }
+  });
+});
+
+describe('a browser process that keeps exiting', { skip }, () => {
+  test("past the bound leaves the window's own message with Retry, which brings the app back", async () => {
+    const shell = await Shell.start({ url: LOCAL_URL });
+    try {
+      let main = await shell.webview('main');
+      const windowState = () => shell.driver.windowCommand(main, 'state');
+      // Killed again as soon as it is back, until the shell stops starting it (a slow machine
+      // may need more exits for three to fall within the minute).
+      let exits = 0;
+      let painted = false;
+      while (!painted && exits < 10) {
+        const dead = main.id;
+        await shell.driver.killBrowser();
+        exits++;
+        await pollUntil(shell.driver, (d) => !d.webviews.has(dead), 'the dead web view gone', 30000);
+        await pollUntil(
+          shell.driver,
+          async (d) => [...d.webviews.values()].some((v) => v.label === 'main') || (painted = !!(await windowState()).buttons?.includes('Retry')),
+          `a new engine or the window's Retry button after exit ${exits}`,
+          RECOVERY_TIMEOUT,
+        );
+        if (!painted) {
+          main = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
+          await appBack(main, `the app back after browser exit ${exits}`);
+        }
+      }
+      assert.ok(painted, "the window's own message with Retry after repeated exits");
+      assert.ok(exits >= 4, `three recoveries come before the message (${exits} exits)`);
+      assert.equal(shell.driver.webviews.size, 0, 'no engine is started again on its own');
+
+      await shell.driver.windowCommand(main, 'press', { text: 'Retry' });
+      const again = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
+      assert.equal(again.hwnd, main.hwnd, 'in the same native window');
+      await appBack(again, 'the app back after Retry');
+      assert.deepEqual(await invoke(again, 'plugin:window|title'), { ok: 'Tessary' });
+      assert.equal((await windowState()).buttons, undefined, 'the message is gone');
+    } finally {
+      await shell.stop();
+    }
+  });
 });
 
 describe('past the bound', { skip }, () => {

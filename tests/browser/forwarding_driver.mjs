@@ -988,8 +988,9 @@ export class ForwardingDriver {
   // height} (the client size, by a frame drag), 'move' {x, y} (the outer corner, by a title bar
   // drag), 'focus' {focused} (another window activated, then this one again), 'theme' {theme}
   // (the system's app mode switched), 'scale' {scaleFactor} (the monitor's scale changed),
-  // 'close' (its close button). 'state' changes nothing. Resolves, once the window has handled
-  // it, with the window's state: {exists, outer, client, monitor, active}.
+  // 'close' (its close button), 'press' {text} (a click on a push button of the program's inside
+  // it). 'state' changes nothing. Resolves, once the window has handled it, with the window's
+  // state: {exists, outer, client, monitor, active, buttons}.
   windowCommand(view, command, fields = {}) {
     return this.ask({ ...fields, type: 'window-command', webview: view.id, command });
   }
