@@ -2,6 +2,7 @@
 // build the engine again in the same window, or its own page), and the message the host window
 // paints while no engine is left.
 #include <cstdio>
+#include <optional>
 
 #include "host/recovery_page.hpp"
 #include "host/win32/text.hpp"
@@ -30,10 +31,12 @@ struct FailureReport {
   int exit_code = 0;
 };
 
-FailureReport read_report(ICoreWebView2ProcessFailedEventArgs* args) {
+// None when the report does not say what failed.
+std::optional<FailureReport> read_report(ICoreWebView2ProcessFailedEventArgs* args) {
   FailureReport report;
   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-  if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) report.kind = kind;
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return std::nullopt;
+  report.kind = kind;
   void* raw = nullptr;
   if (SUCCEEDED(args->QueryInterface(kIid<ICoreWebView2ProcessFailedEventArgs2>, &raw)) && raw) {
     auto* args2 = static_cast<ICoreWebView2ProcessFailedEventArgs2*>(raw);
@@ -65,7 +68,9 @@ void Win32Webview::attach_failure_handlers() {
                               ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
         const auto live = alive.lock();
         if (!args || !live || !*live || build != build_) return S_OK;
-        const FailureReport report = read_report(args);
+        const auto read = read_report(args);
+        if (!read) return S_OK;
+        const FailureReport report = *read;
         const std::string line =
             failure_log_line(label_, process_failed_kind_name(report.kind),
                              process_failed_reason_name(report.reason), report.exit_code);

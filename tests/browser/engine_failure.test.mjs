@@ -1,7 +1,8 @@
 // When the engine behind a window fails, the app comes back by itself: a crashed renderer is
 // reloaded, a hung one after a grace period, a dead browser process is replaced in the same
-// window; past the bound the shell shows its own page with Retry. The failures are real ones in
-// Chromium, reported through the forwarding runtime as the runtime reports them.
+// window; past the bound the shell shows its own page with Retry, or with no engine left paints
+// the message in the window itself. The failures are real ones in Chromium, reported through the
+// forwarding runtime as the runtime reports them.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { HOSTED_URL, LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
