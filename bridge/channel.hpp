@@ -11,14 +11,9 @@
 #include <string_view>
 
 #include "base/types.hpp"
+#include "bridge/call.hpp"
 #include "bridge/channel_queue.hpp"
-#include "shell/call.hpp"
-#include "shell/document_token.hpp"
-
-namespace tessary {
-class Shell;
-struct Invocation;
-}  // namespace tessary
+#include "bridge/document_token.hpp"
 
 namespace tessary::bridge {
 
@@ -31,10 +26,6 @@ struct ChannelTarget {
   // The document the channel talks to; once it is replaced nothing more is sent or queued.
   DocumentToken document;
 };
-
-// The target for callbacks of the web view `webview_label` whose page is at `page_url`.
-ChannelTarget channel_target(Shell& shell, std::string_view webview_label,
-                             std::string_view page_url);
 
 // The owner key of queued bodies: the receiving web view and the origin of its page.
 std::string channel_owner(std::string_view webview_label, std::string_view page_url);
@@ -74,12 +65,5 @@ struct ChannelIdParse {
 };
 ChannelIdParse parse_channel_argument(const CallRequest& request, std::string_view command,
                                       std::string_view member);
-
-// The same for a running command, giving a channel bound to the calling web view.
-struct ChannelArgument {
-  std::shared_ptr<PageChannel> channel;
-  std::string error;
-};
-ChannelArgument channel_argument(const Invocation& invocation, std::string_view member);
 
 }  // namespace tessary::bridge

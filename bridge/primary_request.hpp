@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/call.hpp"
 #include "base/types.hpp"
+#include "bridge/call.hpp"
 
 namespace tessary::bridge {
 

@@ -7,11 +7,7 @@
 #include <vector>
 
 #include "base/types.hpp"
-#include "shell/backend.hpp"
-
-namespace tessary {
-class Shell;
-}
+#include "bridge/platform_forms.hpp"
 
 namespace tessary::bridge {
 
@@ -24,11 +20,6 @@ std::string render_post_message_script(std::string_view invoke_key, const Platfo
 // The script that defines window.ipc over the host's message channel. On WebKitGTK every message
 // is prefixed with `message_token` (the web view's own) and the sending document's address.
 std::string web_message_script(const PlatformForms& forms, std::string_view message_token = {});
-
-// The bridge script list of a new web view, in registration order.
-std::vector<BridgeScript> build_bridge_scripts(const Shell& shell, std::string_view window_label,
-                                               std::string_view webview_label,
-                                               bool use_https_scheme);
 
 // The command key of the channel-fetch command.
 inline constexpr std::string_view kFetchChannelDataCommand = "plugin:__SHELL_CHANNEL__|fetch";

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/events.hpp"
+#include "bridge/event_target.hpp"
 #include "bridge/text_checks.hpp"
 #include "context/utf8.hpp"
 #include "fuzz/input_lines.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/call.hpp"
+#include "bridge/call.hpp"
 
 namespace tessary::modules {
 

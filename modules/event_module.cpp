@@ -1,9 +1,9 @@
 #include "modules/event_module.hpp"
 
-#include "bridge/events.hpp"
 #include "bridge/scripts.hpp"
 #include "modules/event_name.hpp"
 #include "modules/table_module.hpp"
+#include "shell/event_hub.hpp"
 #include "shell/shell.hpp"
 
 namespace tessary::modules {

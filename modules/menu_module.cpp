@@ -9,6 +9,7 @@
 #include "modules/menu_model.hpp"
 #include "modules/table_module.hpp"
 #include "modules/targets.hpp"
+#include "shell/channel_shell.hpp"
 #include "shell/shell.hpp"
 
 namespace tessary::modules {

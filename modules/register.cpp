@@ -1,6 +1,5 @@
 #include "modules/register.hpp"
 
-#include "bridge/channel_module.hpp"
 #include "modules/app_module.hpp"
 #include "modules/event_module.hpp"
 #include "modules/image.hpp"
@@ -8,6 +7,7 @@
 #include "modules/path_module.hpp"
 #include "modules/webview_module.hpp"
 #include "modules/window_module.hpp"
+#include "shell/channel_module.hpp"
 #include "shell/shell.hpp"
 
 namespace tessary {

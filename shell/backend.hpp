@@ -14,14 +14,10 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "bridge/platform_forms.hpp"
 #include "context/window_definition.hpp"
 
 namespace tessary {
-
-struct BridgeScript {
-  std::string text;
-  bool main_frame_only = true;
-};
 
 // What a window looks like right now, in physical pixels. Backends keep it current.
 struct WindowState {
@@ -151,17 +147,6 @@ struct WebviewSpec {
   const WindowDefinition* definition = nullptr;
   std::vector<BridgeScript> scripts;  // registered in order, after the host's web message script
   std::string start_url;              // absolute; local paths already turned into local-origin URLs
-};
-
-// Platform forms of the shell's schemes and names, as pages see them.
-struct PlatformForms {
-  std::string os_name;             // "windows" or "linux"
-  std::string local_origin;        // "http://shell.localhost" or "shell://localhost"
-  std::string local_origin_https;  // "https://shell.localhost" (same as local_origin where no https
-                                   // form exists)
-  std::string path_separator;      // "\\" or "/"
-  std::string path_delimiter;      // ";" or ":"
-  bool windows_paths = false;      // path commands follow Windows rules
 };
 
 class Backend {

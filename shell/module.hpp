@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "access/grants.hpp"
-#include "shell/call.hpp"
+#include "bridge/call.hpp"
 
 namespace tessary {
 

@@ -6,11 +6,12 @@
 
 #include "access/authority.hpp"
 #include "bridge/channel_queue.hpp"
-#include "bridge/events.hpp"
-#include "bridge/routes.hpp"
 #include "bridge/scripts.hpp"
 #include "context/application_context.hpp"
+#include "shell/bridge_scripts.hpp"
+#include "shell/event_hub.hpp"
 #include "shell/menu_action.hpp"
+#include "shell/routes.hpp"
 
 namespace tessary {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "access/gate.hpp"
+#include "bridge/call.hpp"
+#include "bridge/document_token.hpp"
 #include "shell/backend.hpp"
-#include "shell/call.hpp"
-#include "shell/document_token.hpp"
 #include "shell/module.hpp"
 #include "shell/resources.hpp"
 

@@ -4,9 +4,9 @@
 #include "bridge/channel.hpp"
 #include "bridge/channel_queue.hpp"
 #include "bridge/primary_request.hpp"
-#include "bridge/routes.hpp"
 #include "context/application_context.hpp"
 #include "host/headless/headless_backend.hpp"
+#include "shell/routes.hpp"
 #include "shell/shell.hpp"
 
 namespace {
@@ -71,8 +71,8 @@ BENCHMARK(BM_PrimaryRequestChecksOnly);
 void BM_PageChannelRawSend1MiB(benchmark::State& state) {
   bridge::ChannelQueue queue;
   std::size_t script_bytes = 0;
-  bridge::ChannelTarget target{[&](std::string s) { script_bytes += s.size(); }, &queue,
-                               "main\nhttp://shell.localhost", {}};
+  bridge::ChannelTarget target{
+      [&](std::string s) { script_bytes += s.size(); }, &queue, "main\nhttp://shell.localhost", {}};
   bridge::PageChannel channel(target, 1);
   const Bytes data(1 << 20, 0x5A);
   std::uint32_t data_id = 0;

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "bridge/events.hpp"
+#include "shell/event_hub.hpp"
 
 namespace {
 

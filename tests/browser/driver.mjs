@@ -58,8 +58,8 @@ const WEB_MESSAGE_SHIM = `(() => {
 export function pipeExecutable() {
   const candidates = [
     process.env.TESSARY_PIPE,
-    path.resolve(here, '../../build/host/pipe/tessary-pipe'),
-    path.resolve(here, '../../build-pipe/host/pipe/tessary-pipe'),
+    path.resolve(here, '../../build/src/tessary-pipe'),
+    path.resolve(here, '../../build-pipe/src/tessary-pipe'),
   ].filter(Boolean);
   const found = candidates.find((p) => fs.existsSync(p));
   if (!found) {

@@ -16,11 +16,11 @@
 
 #include "bridge/channel.hpp"
 #include "bridge/channel_queue.hpp"
-#include "bridge/events.hpp"
-#include "bridge/routes.hpp"
 #include "context/application_context.hpp"
 #include "host/headless/headless_backend.hpp"
 #include "modules/register.hpp"
+#include "shell/event_hub.hpp"
+#include "shell/routes.hpp"
 #include "shell/shell.hpp"
 
 namespace tessary {

@@ -1,5 +1,3 @@
-#include "bridge/events.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "shell/event_hub.hpp"
 #include "unit/modules/delivery_text.hpp"
 
 namespace tessary::bridge {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "bridge/events.hpp"
 #include "fake_host.hpp"
 #include "modules/bundle_type.hpp"
 #include "modules/image.hpp"
 #include "modules/path_module.hpp"
+#include "shell/event_hub.hpp"
 #include "unit/modules/delivery_text.hpp"
 
 namespace tessary::modules {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <thread>
 
-#include "bridge/events.hpp"
 #include "context/application_context.hpp"
 #include "fake_backend.hpp"
+#include "shell/event_hub.hpp"
 
 namespace tessary {
 namespace {

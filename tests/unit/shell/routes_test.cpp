@@ -1,5 +1,5 @@
 // Both call routes through a real shell on the headless backend.
-#include "bridge/routes.hpp"
+#include "shell/routes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,12 @@
 #include <thread>
 
 #include "bridge/channel.hpp"
-#include "bridge/channel_module.hpp"
 #include "bridge/channel_queue.hpp"
-#include "bridge/events.hpp"
 #include "context/application_context.hpp"
 #include "host/headless/headless_backend.hpp"
+#include "shell/channel_module.hpp"
+#include "shell/channel_shell.hpp"
+#include "shell/event_hub.hpp"
 #include "shell/shell.hpp"
 
 namespace tessary::bridge {

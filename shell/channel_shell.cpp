@@ -1,5 +1,6 @@
 // Page channels bound to the web view of a running call.
-#include "bridge/channel.hpp"
+#include "shell/channel_shell.hpp"
+
 #include "shell/module.hpp"
 #include "shell/shell.hpp"
 

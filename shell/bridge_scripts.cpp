@@ -1,4 +1,5 @@
-// The bridge script list of a web view, taken from the running shell.
+#include "shell/bridge_scripts.hpp"
+
 #include "bridge/scripts.hpp"
 #include "context/application_context.hpp"
 #include "shell/shell.hpp"

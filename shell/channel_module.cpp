@@ -1,4 +1,4 @@
-#include "bridge/channel_module.hpp"
+#include "shell/channel_module.hpp"
 
 #include "bridge/channel.hpp"
 #include "bridge/channel_queue.hpp"

@@ -1,10 +1,11 @@
-#include "bridge/routes.hpp"
+#include "shell/routes.hpp"
 
 #include "bridge/channel.hpp"
 #include "bridge/fallback_message.hpp"
 #include "bridge/primary_request.hpp"
 #include "bridge/reply_scripts.hpp"
 #include "bridge/scripts.hpp"
+#include "shell/channel_shell.hpp"
 #include "shell/shell.hpp"
 
 namespace tessary::bridge {
