@@ -7,8 +7,10 @@
 
 namespace tessary::host {
 
-// The template's text, generated at build time from host/load_error_page.html.
+// The template's text and its style, generated at build time from host/load_error_page.html and
+// host/failure_page.css.
 extern const std::string_view load_error_page_template;
+extern const std::string_view failure_page_style;
 
 namespace {
 
@@ -151,6 +153,7 @@ std::string escape_html(std::string_view text) {
 std::string render_load_error_page(const LoadErrorPage& page) {
   const Wording words = wording(page.reason);
   const auto value = [&](std::string_view name) -> std::string {
+    if (name == "style") return std::string(failure_page_style);
     if (name == "product") return escape_html(page.product_name);
     if (name == "heading") return escape_html(words.heading);
     if (name == "address") return escape_html(page.address);

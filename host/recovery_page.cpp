@@ -5,6 +5,8 @@
 namespace tessary::host {
 
 extern const std::string_view recovery_page_template;
+// host/failure_page.css, the style it shares with the load error page.
+extern const std::string_view failure_page_style;
 
 namespace {
 
@@ -41,6 +43,7 @@ std::string_view failure_words(EngineFailure failure) {
 std::string render_recovery_page(const RecoveryPage& page) {
   const std::string product = escape_html(page.product_name);
   const std::string values[][2] = {
+      {"{{style}}", std::string(failure_page_style)},
       {"{{kind}}", std::string(kind_token(page.failure))},
       {"{{heading}}", "This window stopped working"},
       {"{{product}}", product},

@@ -111,6 +111,11 @@ std::unique_ptr<NativeWebview> HeadlessBackend::create_webview(NativeWindow& win
                                                                const WebviewSpec& spec,
                                                                WebviewRequests& requests) {
   (void)window;
+  return make_webview(spec, requests);
+}
+
+std::unique_ptr<HeadlessWebview> HeadlessBackend::make_webview(const WebviewSpec& spec,
+                                                               WebviewRequests& requests) {
   if (!options_.webviews) {
     throw std::runtime_error(
         "no web view platform in this build (headless backend; build with GTK and WebKitGTK to "
@@ -123,6 +128,29 @@ std::unique_ptr<NativeWebview> HeadlessBackend::create_webview(NativeWindow& win
   auto view = std::make_unique<HeadlessWebview>(*this, spec, requests);
   webviews_.push_back(view.get());
   return view;
+}
+
+void HeadlessBackend::create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+                                           WebviewRequests& requests, WebviewCreated done) {
+  if (!options_.hold_webview_creation) {
+    return Backend::create_webview_later(window, spec, requests, std::move(done));
+  }
+  held_creations_.push_back({spec, &requests, std::move(done)});
+}
+
+void HeadlessBackend::finish_webview_creation(std::size_t index, std::exception_ptr error) {
+  HeldCreation& held = held_creations_.at(index);
+  if (!held.done) throw std::logic_error("headless web view creation finished twice");
+  WebviewCreated done = std::move(held.done);
+  held.done = nullptr;
+  if (error) return done(nullptr, error);
+  // The window may be gone by now; a web view is made without it.
+  done(make_webview(held.spec, *held.requests), nullptr);
+}
+
+void HeadlessBackend::simulate_monitors(std::vector<Monitor> monitors) {
+  if (monitors.empty()) throw std::invalid_argument("a desktop has at least one monitor");
+  options_.monitors = std::move(monitors);
 }
 
 std::vector<std::string> HeadlessBackend::window_labels() const {

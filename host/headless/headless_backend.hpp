@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,9 @@ struct HeadlessOptions {
   // The first monitor is the primary one.
   std::vector<Monitor> monitors = {default_monitor()};
   Theme system_theme = Theme::Light;
+  // Tests that look at a window while its web view is still being made: creations wait until
+  // the test finishes them (HeadlessBackend::finish_webview_creation).
+  bool hold_webview_creation = false;
 
   static Monitor default_monitor();
 };
@@ -78,6 +82,11 @@ class HeadlessWindow final : public NativeWindow {
   // The user chooses the entry `rid` in the open popup, else in the menu bar. False when neither
   // shows it as an enabled line. Choosing closes the popup.
   bool user_choose_menu_entry(std::uint32_t rid);
+
+  // Test hooks: the state the window reports, set directly (no observer hears of it), and the
+  // record of applied commands emptied.
+  WindowState& test_state() { return state_; }
+  void clear_applied() { applied_.clear(); }
 
  private:
   friend class HeadlessBackend;
@@ -128,6 +137,10 @@ class HeadlessWebview final : public NativeWebview {
   // at the same address.
   void reload();
   const std::vector<std::pair<std::string, Json>>& applied() const { return applied_; }
+  // Clearing browsing data finishes later on the loop, as a platform's does; after this call it
+  // fails with `error` (a test hook).
+  void clear_browsing_data(std::function<void(std::optional<std::string>)> done) override;
+  void fail_clearing(std::string error) { clearing_error_ = std::move(error); }
 
  private:
   HeadlessBackend& backend_;
@@ -139,6 +152,7 @@ class HeadlessWebview final : public NativeWebview {
   std::optional<PhysicalPosition> position_;
   std::optional<PhysicalSize> size_;
   std::vector<std::pair<std::string, Json>> applied_;
+  std::optional<std::string> clearing_error_;
 };
 
 class HeadlessBackend final : public Backend {
@@ -154,6 +168,8 @@ class HeadlessBackend final : public Backend {
                                               WindowObserver& observer) override;
   std::unique_ptr<NativeWebview> create_webview(NativeWindow& window, const WebviewSpec& spec,
                                                 WebviewRequests& requests) override;
+  void create_webview_later(NativeWindow& window, const WebviewSpec& spec,
+                            WebviewRequests& requests, WebviewCreated done) override;
   std::vector<Monitor> monitors() const override { return options_.monitors; }
   std::optional<Monitor> primary_monitor() const override;
   PhysicalPosition cursor_position() const override { return cursor_; }
@@ -163,6 +179,8 @@ class HeadlessBackend final : public Backend {
   std::vector<std::string> window_labels() const;
   // How many windows were ever created.
   std::size_t windows_created() const { return windows_created_; }
+  // Labels of the windows destroyed so far, in order.
+  const std::vector<std::string>& destroyed_windows() const { return destroyed_windows_; }
   HeadlessWindow* window(std::string_view label) const;
   HeadlessWebview* webview(std::string_view label) const;
   // Scripts evaluated in the web view with this label, in order (kept after the web view is
@@ -181,6 +199,12 @@ class HeadlessBackend final : public Backend {
   // A quit message on the main thread's queue: the loop ends with status 0.
   void simulate_quit() { exit(0); }
   void set_cursor_position(PhysicalPosition position) { cursor_ = position; }
+  // The displays change (not empty; the first is the primary one). Windows keep the monitor they
+  // opened on.
+  void simulate_monitors(std::vector<Monitor> monitors);
+  // With HeadlessOptions::hold_webview_creation: finishes the `index`th creation asked for (in
+  // the order asked), with a web view, or with `error`.
+  void finish_webview_creation(std::size_t index, std::exception_ptr error = nullptr);
 
   // Runs the queued tasks on the calling thread until none is left; returns how many ran.
   // For tests that drive the shell without entering run().
@@ -196,6 +220,7 @@ class HeadlessBackend final : public Backend {
   void forget(HeadlessWindow* window);
   void forget(HeadlessWebview* webview);
   void record_script(const std::string& label, std::string script);
+  std::unique_ptr<HeadlessWebview> make_webview(const WebviewSpec& spec, WebviewRequests& requests);
   // The only window with focus: focusing one takes it from the others.
   void focus_moved_to(HeadlessWindow* window);
 
@@ -205,6 +230,13 @@ class HeadlessBackend final : public Backend {
   std::vector<HeadlessWindow*> windows_;
   std::vector<HeadlessWebview*> webviews_;
   std::size_t windows_created_ = 0;
+  std::vector<std::string> destroyed_windows_;
+  struct HeldCreation {
+    WebviewSpec spec;
+    WebviewRequests* requests;
+    WebviewCreated done;
+  };
+  std::vector<HeldCreation> held_creations_;
 
   mutable std::mutex mu_;
   std::condition_variable wake_;

@@ -44,6 +44,12 @@ void HeadlessWebview::apply(std::string_view command, const Json& value) {
   }
 }
 
+void HeadlessWebview::clear_browsing_data(std::function<void(std::optional<std::string>)> done) {
+  applied_.emplace_back("clear_all_browsing_data", nullptr);
+  // The completion holds nothing of this web view, which may be gone when it runs.
+  backend_.post([done = std::move(done), error = clearing_error_] { done(error); });
+}
+
 bool HeadlessWebview::navigate(const std::string& url) {
   if (!requests_.navigation_starting(url)) return false;
   url_ = url;

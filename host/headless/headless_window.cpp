@@ -308,6 +308,7 @@ void HeadlessWindow::destroy() {
   destroyed_ = true;
   state_.visible = false;
   state_.focused = false;
+  backend_.destroyed_windows_.push_back(label_);
   observer_.destroyed();
 }
 

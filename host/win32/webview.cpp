@@ -371,6 +371,7 @@ void Win32Webview::close() {
   recovery_.on_shutdown();
   if (std::exchange(in_browser_process_, false)) backend_.browser_process().leave();
   if (window_) window_->detach_webview(this);
+  if (drop_target_) watch_nested_windows(false);
   for (HWND child : drop_windows_) RevokeDragDrop(child);
   drop_windows_.clear();
   if (drop_target_) std::exchange(drop_target_, nullptr)->Release();
@@ -759,8 +760,9 @@ void Win32Webview::register_drop_targets() {
       host_, backend_, [this, alive = std::weak_ptr<bool>(alive_)](const DragEvent& event) {
         if (!alive.expired() && window_) window_->report_drag(event);
       });
-  // The windows there now; those the runtime adds later come through runtime_window_created.
+  // The windows there now; those the runtime adds later come through runtime_window_changed.
   register_drop_windows_in(host_);
+  watch_nested_windows(true);
 }
 
 namespace {

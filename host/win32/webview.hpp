@@ -57,6 +57,8 @@ class Win32Webview final : public NativeWebview {
   void window_changed(bool minimized, bool hidden);
   // The runtime made (or destroyed) `window` inside the web view's window.
   void runtime_window_changed(HWND window, bool created);
+  // A window of this process was made (or destroyed) anywhere (webview_drop.cpp).
+  void nested_window_changed(HWND window, bool created);
 
   // For the host window: the message it paints while no engine is left (empty when none), and
   // its Retry button.
@@ -82,6 +84,8 @@ class Win32Webview final : public NativeWebview {
   // Registers the drop target on `parent`'s descendants (webview_drop.cpp).
   void register_drop_windows_in(HWND parent);
   void register_drop_window(HWND window);
+  // Joins (or leaves) the web views told of every window this process makes.
+  void watch_nested_windows(bool on);
   void close();
   void attach_window_handlers();
 

@@ -4,11 +4,55 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
+#include "host/win32/boundary.hpp"
 #include "host/win32/text.hpp"
 #include "host/win32/webview.hpp"
 
 namespace tessary::host::win32 {
+namespace {
+
+// The web views that take file drops, and one hook for the process while there are any. A parent
+// hears only of its direct children on some systems (WM_PARENTNOTIFY), so windows the runtime
+// nests deeper inside its own are found by the window-creation event, which comes for every
+// window of this process from the loop of the thread that set the hook.
+std::vector<Win32Webview*>& drop_webviews() {
+  static std::vector<Win32Webview*> webviews;
+  return webviews;
+}
+HWINEVENTHOOK window_events = nullptr;
+
+void CALLBACK window_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                           DWORD) {
+  if (object != OBJID_WINDOW || child != CHILDID_SELF || !window) return;
+  stop_exceptions("a window creation event", 0, [&] {
+    for (Win32Webview* webview : drop_webviews()) {
+      webview->nested_window_changed(window, event == EVENT_OBJECT_CREATE);
+    }
+    return 0;
+  });
+}
+
+}  // namespace
+
+void Win32Webview::watch_nested_windows(bool on) {
+  auto& webviews = drop_webviews();
+  std::erase(webviews, this);
+  if (on) webviews.push_back(this);
+  if (!webviews.empty() && !window_events) {
+    window_events = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_DESTROY, nullptr,
+                                    window_event, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  } else if (webviews.empty() && window_events) {
+    UnhookWinEvent(std::exchange(window_events, nullptr));
+  }
+}
+
+void Win32Webview::nested_window_changed(HWND window, bool created) {
+  // A destroyed window is gone by the time its event arrives: only its entry is dropped.
+  if (!created || (host_ && IsChild(host_, window))) runtime_window_changed(window, created);
+}
 
 void Win32Webview::register_drop_windows_in(HWND parent) {
   EnumChildWindows(

@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { HOSTED_PAGE, hostedHeaders } from './hosted.mjs';
 import { HOSTED_PORT, WindowsShell } from './windows_shell.mjs';
-import { deferred, pollUntil } from './waits.mjs';
+import { deferred, evaluateWithDeadlines, pollUntil } from './waits.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -375,16 +375,22 @@ export class Shell {
     return view;
   }
 
-  // Ends the shell (closing its input, as a driver that goes away does) and the browser.
+  // Ends the shell (closing its input, as a driver that goes away does) and the browser. Answers
+  // how it ended: { code, signal, forced } (forced: it had to be killed).
   async stop() {
+    let forced = false;
     if (this.child.exitCode === null && this.child.signalCode === null) {
       this.child.stdin.end();
-      const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
+      const timer = setTimeout(() => {
+        forced = true;
+        this.child.kill('SIGKILL');
+      }, 5000);
       await this.exited.promise;
       clearTimeout(timer);
     }
     await this.context.close().catch(() => {});
     fs.rmSync(this.profile, { recursive: true, force: true });
+    return { ...(await this.exited.promise), forced };
   }
 }
 
@@ -392,20 +398,21 @@ export class Shell {
 // compared as data: { ok: value } or { error: value }; a call still unanswered after `wait` ms
 // gives { pending: cmd }.
 export async function invoke(view, cmd, payload, options, wait = 30000) {
-  return view.page.evaluate(
-    async ([c, p, o, hasPayload, ms]) => {
-      let timer;
+  return evaluateWithDeadlines(
+    view.page,
+    async (settleWithin, [c, p, o, hasPayload, ms]) => {
+      // The arguments came over as JSON: options left out arrive as null.
+      const args = !hasPayload ? [] : o === null ? [p] : [p, o];
+      let call;
       try {
-        const call = hasPayload ? window.__SHELL_INTERNALS__.invoke(c, p, o) : window.__SHELL_INTERNALS__.invoke(c);
-        const unanswered = {};
-        const result = await Promise.race([call, new Promise((r) => (timer = setTimeout(() => r(unanswered), ms)))]);
-        if (result === unanswered) return { pending: c };
-        return { ok: result instanceof ArrayBuffer ? { bytes: [...new Uint8Array(result)] } : result };
+        call = window.__SHELL_INTERNALS__.invoke(c, ...args);
       } catch (error) {
-        return { error: error instanceof Error ? `Error: ${error.message}` : error };
-      } finally {
-        clearTimeout(timer);
+        call = Promise.reject(error);
       }
+      const result = await settleWithin(call, ms);
+      if (result.pending) return { pending: c };
+      if (result.ok instanceof ArrayBuffer) return { ok: { bytes: [...new Uint8Array(result.ok)] } };
+      return result;
     },
     [cmd, payload, options, payload !== undefined, wait],
   );

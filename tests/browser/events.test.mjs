@@ -1,7 +1,8 @@
 // Shell events end to end: a local page listens, the simulated window changes, the page hears.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { HOST, LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { HOST, LOCAL_URL, invoke, onlyOn } from './driver.mjs';
+import { sharedShell, withShell } from './fixture.mjs';
 
 const NAME_RULE =
   'invalid args `event` for command `listen`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.';
@@ -48,11 +49,10 @@ const TARGETS = {
 describe('events in the main window', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   // A file drag needs a real OLE drag with the mouse on Windows; nothing outside the program can
   // produce one there.
@@ -208,10 +208,8 @@ describe('events in the main window', () => {
 });
 
 describe('a close request', () => {
-  test('is held by a Window listener for the window; the page gets the event', async () => {
-    const shell = await Shell.start({ url: LOCAL_URL });
-    try {
-      const main = await shell.webview('main');
+  test('is held by a Window listener for the window; the page gets the event', () =>
+    withShell({ url: LOCAL_URL }, async (shell, main) => {
       const id = await listen(main, 'shell://close-requested', { kind: 'Window', label: 'main' }, 'window');
       await shell.requestClose('main');
       const [envelope] = await heardWhen(main, (h) => h.length >= 1, 'close-requested');
@@ -229,15 +227,10 @@ describe('a close request', () => {
       });
       await shell.requestClose('main');
       assert.equal((await shell.exited.promise).code, 0);
-    } finally {
-      await shell.stop();
-    }
-  });
+    }));
 
-  test('is not held by an Any listener: the window closes and the shell ends with 0', async () => {
-    const shell = await Shell.start({ url: LOCAL_URL });
-    try {
-      const main = await shell.webview('main');
+  test('is not held by an Any listener: the window closes and the shell ends with 0', () =>
+    withShell({ url: LOCAL_URL }, async (shell, main) => {
       await listen(main, 'shell://close-requested', { kind: 'Any' }, 'any');
       await shell.requestClose('main');
       const { code } = await shell.exited.promise;
@@ -245,19 +238,18 @@ describe('a close request', () => {
       assert.equal(shell.exitStatus, 0);
       // Only the pipe host reports destroyed windows; on Windows the exit status tells.
       if (HOST === 'pipe') assert.deepEqual(shell.destroyedWindows, ['main']);
-    } finally {
-      await shell.stop();
-    }
-  });
+    }));
 });
 
 describe('a second window opened by the page', () => {
   let shell;
-  after(() => shell?.stop());
+  let main;
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
+  });
 
   test('is announced, gets its own labels and no grants; window.close() in it reaches the shell', async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    const main = await shell.webview('main');
     await listen(main, 'shell://window-created', { kind: 'Any' }, 'created');
     await listen(main, 'shell://resize', { kind: 'Any' }, 'any-resize');
     await listen(main, 'shell://resize', { kind: 'Window', label: 'main' }, 'main-resize');
@@ -290,7 +282,6 @@ describe('a second window opened by the page', () => {
   });
 
   test('its window\'s events reach Any listeners only; closing it leaves the shell running', async () => {
-    const main = await shell.webview('main');
     await clearHeard(main);
     await shell.command('resize', { window: 'second', width: 500, height: 400 });
     const got = await heardWhen(main, (h) => h.length >= 1, 'resize of the second window');

@@ -2,8 +2,10 @@
 // Content-Security-Policy blocks the ipc scheme: nothing on the way may stop answering.
 // TESSARY_FALLBACK_CALLS sets the number of calls per document (default 2000).
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { HOSTED_URL, Shell } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { HOSTED_URL } from './driver.mjs';
+import { sharedShell } from './fixture.mjs';
+import { evaluateWithDeadlines } from './waits.mjs';
 
 const CALLS = Number(process.env.TESSARY_FALLBACK_CALLS || 2000);
 // Bounds one call: a call still pending after this long is taken as never answered.
@@ -16,22 +18,17 @@ const page = (title, meta = '') => `<!doctype html>
 // Makes `calls` sequential calls of `cmd` in the page; stops at the first one that is not
 // answered within the bound. `expected(i)` gives the outcome the i-th call must have.
 function soak(view, cmd, payloadOf, expectedOf, calls) {
-  return view.page.evaluate(
-    async ([command, payloadSource, expectedSource, count, bound]) => {
+  return evaluateWithDeadlines(
+    view.page,
+    async (settleWithin, [command, payloadSource, expectedSource, count, bound]) => {
       /* eslint-disable no-new-func */
       const payload = new Function('i', `return (${payloadSource})(i)`);
       const expected = new Function('i', `return (${expectedSource})(i)`);
       const I = window.__SHELL_INTERNALS__;
       const out = { answered: 0, firstUnanswered: null, wrong: [] };
       for (let i = 0; i < count; i++) {
-        const got = await Promise.race([
-          I.invoke(command, payload(i)).then(
-            (v) => ({ ok: v }),
-            (e) => ({ error: String(e) }),
-          ),
-          new Promise((r) => setTimeout(() => r('pending'), bound)),
-        ]);
-        if (got === 'pending') {
+        const got = await settleWithin(I.invoke(command, payload(i)), bound);
+        if (got.pending) {
           out.firstUnanswered = i;
           break;
         }
@@ -57,9 +54,9 @@ async function timed(what, run) {
 describe('the message-channel route under a policy that blocks the ipc scheme', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: HOSTED_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: HOSTED_URL }, async (started, view) => {
+    shell = started;
+    main = view;
     // Routes of this file take precedence over the driver's stand-ins.
     await main.page.route('https://app.tsy.io/fallback-soak', (route) =>
       route.fulfill({
@@ -80,7 +77,6 @@ describe('the message-channel route under a policy that blocks the ipc scheme', 
       }),
     );
   });
-  after(() => shell?.stop());
 
   test(`a hosted page gets an answer to each of ${CALLS} refused calls`, async () => {
     await main.page.goto('https://app.tsy.io/fallback-soak');

@@ -45,14 +45,21 @@ const RESOURCE_CONTEXT = {
   cspviolationreport: 15,
 };
 
-// The runtime's filter wildcard: `*` matches any run of characters, the rest literally, and the
-// pattern covers the whole URL.
+// The runtime's filter rule, as the fake runtime's (tests/windows/runtime_common/filter_match.hpp,
+// whose cases are tested on Linux): `*` any run of characters, `?` exactly one, a backslash makes
+// the next character literal; the pattern covers the whole URL without its fragment.
 export function wildcardRegExp(pattern) {
-  const body = pattern
-    .split('*')
-    .map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'))
-    .join('.*');
-  return new RegExp(`^${body}$`, 's');
+  const literal = (c) => c.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  let body = '';
+  for (let i = 0; i < pattern.length; i++) {
+    const c = pattern[i];
+    if (c === '\\' && i + 1 < pattern.length) body += literal(pattern[++i]);
+    else if (c === '*') body += '.*';
+    else if (c === '?') body += '.';
+    else body += literal(c);
+  }
+  const whole = new RegExp(`^${body}$`, 's');
+  return { test: (url) => whole.test(url.split('#')[0]) };
 }
 
 // What the runtime gives every document, in every frame, before any other script: the page's

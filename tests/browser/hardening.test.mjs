@@ -1,16 +1,19 @@
 // A page cannot get at the invoke key by replacing what the bridge uses once the page runs, and
 // a byte array payload must hold bytes.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { HOSTED_URL, Shell, callsOf, header } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { HOSTED_URL, callsOf, header } from './driver.mjs';
+import { sharedShell } from './fixture.mjs';
+import { evaluateWithDeadlines } from './waits.mjs';
 
 const REFUSED = 'Command plugin:app|version not allowed by ACL';
 
 // Runs in the page: replaces fetch, every Headers member, JSON.stringify, the message channel and
 // getters or methods on Object.prototype that a request dictionary, a record or JSON.stringify
 // would consult, each recording every string it can reach; makes `count` calls; puts everything
-// back. Resolves with what the hooks saw and how each call settled.
-async function callThroughHooks(count) {
+// back. Resolves with what the hooks saw and how each call settled (settleWithin, from
+// waits.mjs).
+async function callThroughHooks(settleWithin, count) {
   const seen = [];
   const stringify = JSON.stringify;
   const headerEntries = Headers.prototype.entries;
@@ -121,16 +124,7 @@ async function callThroughHooks(count) {
   const outcomes = [];
   try {
     for (let i = 0; i < count; i++) {
-      const call = window.__SHELL_INTERNALS__.invoke('plugin:app|version').then(
-        (value) => ({ ok: value }),
-        (error) => ({ error: String(error) }),
-      );
-      let timer;
-      const wait = new Promise((resolve) => {
-        timer = setTimeout(() => resolve('never settled'), 10000);
-      });
-      outcomes.push(await Promise.race([call, wait]));
-      clearTimeout(timer);
+      outcomes.push(await settleWithin(window.__SHELL_INTERNALS__.invoke('plugin:app|version'), 10000));
     }
   } finally {
     for (const undo of restore.reverse()) undo();
@@ -141,11 +135,10 @@ async function callThroughHooks(count) {
 describe('a hosted page that replaces what the bridge uses', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: HOSTED_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: HOSTED_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   const keyOfTheProcess = () => {
     const [call] = callsOf(main, 'plugin:app|version').filter((r) => header(r, 'Shell-Invoke-Key'));
@@ -154,7 +147,7 @@ describe('a hosted page that replaces what the bridge uses', () => {
   };
 
   test('never sees the invoke key on the ipc scheme', async () => {
-    const { seen, outcomes } = await main.page.evaluate(callThroughHooks, 2);
+    const { seen, outcomes } = await evaluateWithDeadlines(main.page, callThroughHooks, 2);
     assert.deepEqual(outcomes, [{ error: REFUSED }, { error: REFUSED }]);
     const key = keyOfTheProcess();
     assert.equal(key.length, 20);
@@ -164,7 +157,7 @@ describe('a hosted page that replaces what the bridge uses', () => {
   test('never sees the invoke key on the message channel', async () => {
     main.failPrimary = true;
     try {
-      const { seen, outcomes } = await main.page.evaluate(callThroughHooks, 2);
+      const { seen, outcomes } = await evaluateWithDeadlines(main.page, callThroughHooks, 2);
       assert.deepEqual(outcomes, [{ error: REFUSED }, { error: REFUSED }]);
       const key = keyOfTheProcess();
       assert.deepEqual(seen.filter((line) => line.includes(key)), []);
@@ -179,11 +172,10 @@ describe('a hosted page that replaces what the bridge uses', () => {
 describe('byte array payloads', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: HOSTED_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: HOSTED_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   const send = (payload) =>
     main.page.evaluate(

@@ -11,7 +11,9 @@
 // Every call carries a token (its number) that its answer must carry back, so a reply that
 // reached the wrong call shows up as a wrong answer, not as a right one.
 import fs from 'node:fs';
-import { HOSTED_URL, LOCAL_URL, Shell, callsOf, header, invoke } from './driver.mjs';
+import { HOSTED_URL, LOCAL_URL, callsOf, header, invoke } from './driver.mjs';
+import { withShell } from './fixture.mjs';
+import { settleWithin } from './waits.mjs';
 
 export const WRONG_KEY = 'AAAAAAAAAAAAAAAAAAAA';
 const NOT_ALLOWED = (key) => `Command ${key} not allowed by ACL`;
@@ -92,6 +94,7 @@ export function planCalls(first, count) {
 
 // Installed in every page: runs a list of calls with `lanes` in flight and reports each outcome.
 const PAGE_EXECUTOR = `(() => {
+  const settleWithin = ${settleWithin};
   const I = window.__SHELL_INTERNALS__;
   const settle = (p) => p.then((ok) => ({ ok }), (error) => ({ error: error instanceof Error ? 'Error: ' + error.message : error }));
   const JOIN_URL = 'http://ipc.localhost/' + encodeURIComponent('plugin:path|join');
@@ -192,13 +195,8 @@ const PAGE_EXECUTOR = `(() => {
     const lane = async () => {
       while (next < calls.length) {
         const index = next++;
-        let timer;
-        const lost = new Promise((r) => (timer = setTimeout(() => r({ lost: true }), timeout)));
-        results[index] = await Promise.race([
-          one(calls[index], key, wrongKey).catch((e) => ({ threw: String(e) })),
-          lost,
-        ]);
-        clearTimeout(timer);
+        const got = await settleWithin(one(calls[index], key, wrongKey), timeout);
+        results[index] = 'ok' in got ? got.ok : got.pending ? { lost: true } : { threw: String(got.error) };
       }
     };
     await Promise.all(Array.from({ length: lanes }, lane));
@@ -250,9 +248,7 @@ export async function runSoak({
 } = {}) {
   const violations = [];
   const fail = (text) => violations.length < 50 && violations.push(text);
-  const shell = await Shell.start({ url: LOCAL_URL });
-  try {
-    const main = await shell.webview('main');
+  return withShell({ url: LOCAL_URL }, async (shell, main) => {
     for (const [label, url] of [
       ['hosted', HOSTED_URL],
       ['side', LOCAL_URL],
@@ -388,7 +384,5 @@ export async function runSoak({
     }
     takeRequests();
     return { calls, seconds, perSecond: calls / seconds, rates, baseline, peak, after, counts, requests, violations };
-  } finally {
-    await shell.stop();
-  }
+  });
 }

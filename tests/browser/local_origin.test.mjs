@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { once } from 'node:events';
 import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, invoke } from './driver.mjs';
+import { LOCAL_URL, invoke } from './driver.mjs';
+import { sharedShell } from './fixture.mjs';
 
 describe('a server on a loopback port', () => {
   let server;
@@ -23,12 +24,11 @@ describe('a server on a loopback port', () => {
     server.listen(0, '::');
     await once(server, 'listening');
     port = server.address().port;
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
   });
-  after(async () => {
-    await shell?.stop();
-    server?.close();
+  after(() => server?.close());
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
 
   const pageOf = async (url) => {

@@ -2,8 +2,9 @@
 // The keys go the way a user's keys go while the page has the focus: the runtime offers each key
 // the host may take as an accelerator first, and only the keys the host leaves reach the page.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { LOCAL_URL, invoke, onlyOn } from './driver.mjs';
+import { sharedShell } from './fixture.mjs';
 
 const skip = onlyOn('windows', 'the pipe host shows no native menu bar and offers no accelerator keys');
 
@@ -40,11 +41,10 @@ async function chosenIds(view, ids) {
 describe('menu bar keys and editing items on Windows', { skip }, () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test("a menu bar's accelerators choose its lines while the page has the focus", async () => {
     const handler = await preparePage(main);

@@ -1,16 +1,16 @@
 // Built-in commands as a local page in the main window meets them.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { HOST, LOCAL_URL, Shell, callsOf, invoke, onlyOn } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { HOST, LOCAL_URL, callsOf, invoke, onlyOn } from './driver.mjs';
+import { sharedShell } from './fixture.mjs';
 
 describe('built-in commands from a local page', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test('window title and the label argument', async () => {
     const cases = [

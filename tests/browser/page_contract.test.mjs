@@ -1,16 +1,16 @@
 // What every page finds in place before its own scripts run, in a local page of "main".
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { Shell, LOCAL_URL, callsOf, header, invoke } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { LOCAL_URL, callsOf, header, invoke } from './driver.mjs';
+import { sharedShell } from './fixture.mjs';
 
 describe('page-side interface', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test('every defined member is a read-only, hidden, permanent value', async () => {
     const found = await main.page.evaluate(() => {

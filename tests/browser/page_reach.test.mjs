@@ -1,18 +1,19 @@
 // Where the bridge reaches beyond the top-level document of the start page: frames, and the
 // local origin's host on other ports and schemes.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { LOCAL_URL, invoke, onlyOn } from './driver.mjs';
 import { serveStranger } from './hosted.mjs';
+import { sharedShell } from './fixture.mjs';
+import { evaluateWithDeadlines } from './waits.mjs';
 
 describe('a local page in the main window, its frames and its origin', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test('a frame gets the same bridge scripts, and its calls are answered', async () => {
     await main.page.evaluate(
@@ -26,29 +27,20 @@ describe('a local page in the main window, its frames and its origin', () => {
         }),
     );
     const frame = main.page.frames().find((f) => f !== main.page.mainFrame());
-    const seen = await frame.evaluate(async () => {
+    const seen = await evaluateWithDeadlines(frame, async (settleWithin) => {
       const internals = window.__SHELL_INTERNALS__;
-      let title;
-      try {
-        title = await Promise.race([
-          internals.invoke('plugin:window|title'),
-          new Promise((r) => setTimeout(() => r('pending'), 5000)),
-        ]);
-      } catch (error) {
-        title = { error: String(error) };
-      }
       return {
         isShell: window.isShell,
         ipc: typeof window.ipc,
         metadata: internals && JSON.parse(JSON.stringify(internals.metadata)),
-        title,
+        title: await settleWithin(internals.invoke('plugin:window|title'), 5000),
       };
     });
     assert.deepEqual(seen, {
       isShell: true,
       ipc: 'object',
       metadata: { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } },
-      title: 'Tessary',
+      title: { ok: 'Tessary' },
     });
   });
 
@@ -68,19 +60,9 @@ describe('a local page in the main window, its frames and its origin', () => {
     return element.asElement().contentFrame();
   }
 
-  // A call from a frame: its answer, or the error text, or 'pending' when none comes in time.
+  // A call from a frame: { ok }, { error } or { pending } when no answer comes in time.
   function invokeIn(frame, cmd) {
-    return frame.evaluate(async (c) => {
-      try {
-        const answer = await Promise.race([
-          window.__SHELL_INTERNALS__.invoke(c),
-          new Promise((r) => setTimeout(() => r('pending'), 10000)),
-        ]);
-        return { ok: answer };
-      } catch (error) {
-        return { error: String(error) };
-      }
-    }, cmd);
+    return evaluateWithDeadlines(frame, (settleWithin, c) => settleWithin(window.__SHELL_INTERNALS__.invoke(c), 10000), cmd);
   }
 
   test('a frame on the message channel is answered in the frame; its own origin decides', {

@@ -1,18 +1,19 @@
 // A page that reloads while the shell still works for it: the old document's answers go
 // nowhere, and the next document is served as if nothing had happened.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { HOST, LOCAL_URL, Shell, invoke } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { HOST, LOCAL_URL, invoke } from './driver.mjs';
+import { sharedShell, withShell } from './fixture.mjs';
+import { evaluateWithDeadlines, settleWithin } from './waits.mjs';
 
 describe('reload in the middle of pending work', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, async (started, view) => {
+    shell = started;
+    main = view;
     await main.loaded;
   });
-  after(() => shell?.stop());
 
   test('calls in flight on both routes, a listener and queued bodies, then a reload', async () => {
     // Start work on the primary route and on the message channel without waiting for it.
@@ -64,10 +65,14 @@ describe('reload in the middle of pending work', () => {
 
     // A large answer over the message channel still comes back through the queue.
     main.failPrimary = true;
-    const pixels = await main.page.evaluate(async () => {
+    const pixels = await evaluateWithDeadlines(main.page, async (settleWithin) => {
       const internals = window.__SHELL_INTERNALS__;
-      const answer = (call) =>
-        Promise.race([call, new Promise((_, reject) => setTimeout(() => reject(new Error('no answer in 30 s')), 30000))]);
+      const answer = async (call) => {
+        const { ok, error, pending } = await settleWithin(call, 30000);
+        if (pending) throw new Error('no answer in 30 s');
+        if (error !== undefined) throw new Error(String(error));
+        return ok;
+      };
       const rgba = new Array(64 * 64 * 4).fill(9);
       const rid = await answer(internals.invoke('plugin:image|new', { rgba, width: 64, height: 64 }));
       const bytes = await answer(internals.invoke('plugin:image|rgba', { rid }));
@@ -83,10 +88,8 @@ describe('reload in the middle of pending work', () => {
 // A listener belongs to the document that registered it: a close request held by a page that has
 // since navigated or reloaded is not held by anyone.
 describe('a close request held by pages that navigate and reload', () => {
-  test('each new document releases the old hold; the live one still holds', async () => {
-    const shell = await Shell.start({ url: LOCAL_URL });
-    try {
-      const main = await shell.webview('main');
+  test('each new document releases the old hold; the live one still holds', () =>
+    withShell({ url: LOCAL_URL }, async (shell, main) => {
       const hold = async () => {
         const answer = await invoke(main, 'plugin:event|listen', {
           event: 'shell://close-requested',
@@ -114,17 +117,9 @@ describe('a close request held by pages that navigate and reload', () => {
         await main.page.reload();
       }
       await shell.requestClose('main');
-      let timer;
-      const exited = await Promise.race([
-        shell.exited.promise,
-        new Promise((resolve) => (timer = setTimeout(() => resolve(null), 20000))),
-      ]);
-      clearTimeout(timer);
-      assert.ok(exited, 'the close request closes the window: no dead document holds it');
-      assert.equal(exited.code, 0);
+      const exited = await settleWithin(shell.exited.promise, 20000);
+      assert.ok(exited.ok, 'the close request closes the window: no dead document holds it');
+      assert.equal(exited.ok.code, 0);
       if (HOST === 'pipe') assert.deepEqual(shell.destroyedWindows, ['main']);
-    } finally {
-      await shell.stop();
-    }
-  });
+    }));
 });

@@ -3,8 +3,9 @@
 // "throttle" page, or one without the setting, is neither; a "disabled" window that would need
 // other browser switches than the running web views' is refused.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { LOCAL_URL, invoke, onlyOn } from './driver.mjs';
+import { sharedShell } from './fixture.mjs';
 
 const UNTHROTTLED = [
   '--disable-background-timer-throttling',
@@ -17,11 +18,10 @@ describe('backgroundThrottling of a window opened by the page', {
 }, () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   // Opens a window from the main page; its page records its own lifecycle events.
   async function open(label, backgroundThrottling, extra = {}) {

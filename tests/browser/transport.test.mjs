@@ -1,20 +1,20 @@
 // How a call travels: the primary route, the switch to the message channel, refusals, the key.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { CSP_PATH } from './hosted.mjs';
-import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, Shell, callsOf, header, invoke } from './driver.mjs';
-import { unansweredWhenLaterAnswered } from './waits.mjs';
+import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, callsOf, header, invoke } from './driver.mjs';
+import { evaluateWithDeadlines, unansweredWhenLaterAnswered } from './waits.mjs';
+import { sharedShell } from './fixture.mjs';
 
 const NOT_ALLOWED = (key) => `Command ${key} not allowed by ACL`;
 
 describe('the hosted stand-in in the main window', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: HOSTED_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: HOSTED_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test('the bridge is in place before the document runs its first script', async () => {
     assert.deepEqual(await main.page.evaluate(() => window.firstScriptSaw), {
@@ -74,11 +74,10 @@ describe('the hosted stand-in in the main window', () => {
 describe('a local page in the main window', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test('is answered', async () => {
     assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
@@ -144,11 +143,10 @@ describe('a local page in the main window', () => {
 describe('the switch to the message channel', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test('after the primary route fails, calls go by message and answers still arrive', async () => {
     main.failPrimary = true;
@@ -188,11 +186,10 @@ describe('the switch to the message channel', () => {
 describe('large fallback answers through the channel data queue', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test('a raw answer above the direct limit is fetched by the page', async () => {
     const rgba = Array.from({ length: 32 * 32 * 4 }, (_, i) => (i * 7) % 256);
@@ -227,13 +224,13 @@ describe('large fallback answers through the channel data queue', () => {
 });
 
 // Makes the calls one after another in the page; each must settle within `ms`. A call that never
-// settles shows as 'pending' instead of stalling the suite.
+// settles shows as { pending: true } instead of stalling the suite.
 async function callsInTurn(view, calls, ms = 5000) {
-  return view.page.evaluate(
-    async ([list, wait]) => {
+  return evaluateWithDeadlines(
+    view.page,
+    async (settleWithin, [list, wait]) => {
       const out = [];
       for (const [cmd, payload] of list) {
-        let timer;
         let call;
         try {
           call = window.__SHELL_INTERNALS__.invoke(cmd, payload);
@@ -241,16 +238,7 @@ async function callsInTurn(view, calls, ms = 5000) {
           out.push({ thrown: String(error) });
           continue;
         }
-        out.push(
-          await Promise.race([
-            call.then(
-              (ok) => ({ ok }),
-              (error) => ({ error: error instanceof Error ? `Error: ${error.message}` : error }),
-            ),
-            new Promise((r) => (timer = setTimeout(() => r('pending'), wait))),
-          ]),
-        );
-        clearTimeout(timer);
+        out.push(await settleWithin(call, wait));
       }
       return out;
     },
@@ -269,12 +257,11 @@ const switchedToMessages = (view) =>
 describe('a hosted application whose policy blocks the ipc scheme', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: HOSTED_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: HOSTED_URL }, async (started, view) => {
+    shell = started;
+    main = view;
     await main.page.goto(new URL(CSP_PATH, HOSTED_URL).href);
   });
-  after(() => shell?.stop());
 
   test('its calls take the message channel and each is refused with the exact text', async () => {
     const from = main.requests.length;
@@ -296,11 +283,10 @@ describe('a hosted application whose policy blocks the ipc scheme', () => {
 describe('a local page whose policy blocks the ipc scheme', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test('its calls are answered over the message channel, granted or not', async () => {
     await main.page.evaluate(() => {

@@ -1,5 +1,24 @@
-// Waiting on pages and drivers: by polling a condition, by racing a page-side promise, or on a
-// promise settled from elsewhere.
+// Waiting on pages and drivers: by polling a condition, by racing a promise against a deadline,
+// or on a promise settled from elsewhere.
+
+// How `promise` settles within `ms`: { ok: value }, { error } (an Error as "Error: message",
+// anything else as it was thrown) or { pending: true } when it has not settled by then. It
+// closes over nothing, so page code gets the same function (evaluateWithDeadlines).
+export function settleWithin(promise, ms) {
+  let timer;
+  const late = new Promise((resolve) => (timer = setTimeout(() => resolve({ pending: true }), ms)));
+  const settled = Promise.resolve(promise).then(
+    (value) => ({ ok: value }),
+    (error) => ({ error: error instanceof Error ? `Error: ${error.message}` : error }),
+  );
+  return Promise.race([settled, late]).finally(() => clearTimeout(timer));
+}
+
+// Runs `fn(settleWithin, arg)` in a page or frame (`target`): for page code that races its calls
+// against deadlines. `arg` goes over as JSON.
+export function evaluateWithDeadlines(target, fn, arg) {
+  return target.evaluate(`(${fn})(${settleWithin}, ${JSON.stringify(arg) ?? 'undefined'})`);
+}
 
 // Resolves once `predicate(subject)` is true, polling; fails after `timeout` ms.
 export async function pollUntil(subject, predicate, what = 'condition', timeout = 5000) {

@@ -3,8 +3,9 @@
 // scheme); the new window's page has the bridge from its first document and answers calls. A
 // creation that fails after the window was made answers the error and leaves no window behind.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { LOCAL_URL, invoke, onlyOn } from './driver.mjs';
+import { sharedShell } from './fixture.mjs';
 
 const CREATE = 'plugin:webview|create_webview_window';
 const ipcCalls = (view, from) => view.requests.slice(from).filter((r) => /^https?:\/\/ipc\.localhost\//.test(r.url));
@@ -12,11 +13,10 @@ const ipcCalls = (view, from) => view.requests.slice(from).filter((r) => /^https
 describe('a window opened by a call of the local page', () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   async function openAndUse(label) {
     const opened = await invoke(main, CREATE, {

@@ -201,19 +201,32 @@ export class WindowsShell {
     this.closeWindow(label);
   }
 
-  // Closes the window (the program ends with it); ends the process group when it does not.
+  // Closes every window of the program, as a user quitting it does (it ends with its last
+  // window); ends the process group when it does not. Answers how it ended: { code, signal,
+  // forced } (forced: the group had to be ended).
   async stop() {
+    let forced = false;
     if (!this.ended) {
+      const closed = new Set();
       try {
-        this.closeWindow('main');
+        for (const view of [...this.driver.allWebviews()].reverse()) {
+          const window = view.windowLabel ?? view.label;
+          if (closed.has(window)) continue;
+          closed.add(window);
+          this.driver.closeWindow(view);
+        }
       } catch {}
-      const timer = setTimeout(() => this.#kill('SIGTERM'), 20000);
+      const timer = setTimeout(() => {
+        forced = true;
+        this.#kill('SIGTERM');
+      }, 20000);
       const hard = setTimeout(() => this.#kill('SIGKILL'), 30000);
       await this.exited.promise;
       clearTimeout(timer);
       clearTimeout(hard);
     }
     await this.driver.close();
+    return { ...(await this.exited.promise), forced };
   }
 
   #kill(signal) {

@@ -3,7 +3,7 @@
 // the way the packages do and run it: the answer must follow the letters.
 #include <cstdio>
 
-#include "unit/modules/fake_host.hpp"
+#include "unit/modules/module_host.hpp"
 
 int main() {
   tessary::modules::testing::Host host;

@@ -19,6 +19,8 @@ unset TESSARY_SIGN_PKCS12 TESSARY_SIGN_PASSWORD TESSARY_SIGN_TIMESTAMP_URL
 started=$SECONDS
 
 source "$root/tools/checks.sh"
+# shellcheck source=tests/packaging/wine-sessions.sh
+source "$root/tests/packaging/wine-sessions.sh"
 require_tools "release checks" wine=wine xvfb-run=xvfb xdotool=xdotool makensis=nsis wixl=wixl \
   msibuild=msitools msiinfo=msitools msiextract=msitools osslsigncode=osslsigncode 7z=p7zip-full \
   appstreamcli=appstream rpmbuild=rpm rpm2archive=rpm openssl=openssl dpkg-deb=dpkg
@@ -152,29 +154,9 @@ done
 check "its desktop entry, metainfo, manual page and icons are the .deb's" test $same_files = 1
 
 # --- The MSI under Wine -------------------------------------------------------------------------
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-base="$win/wineprefix-packaging-base"
-if [[ ! -f "$base/.initialised" ]]; then
-  rm -rf "$base"
-  WINEPREFIX="$base" wineboot -i > /dev/null 2>&1
-  WINEPREFIX="$base" wineserver -w
-  touch "$base/.initialised"
-fi
-export WINEPREFIX="$out/wineprefix-msi"
-rm -rf "$WINEPREFIX"
-cp -a "$base" "$WINEPREFIX"
-timeout 900 xvfb-run -a -s '-screen 0 1280x800x24' \
-  env msi="$msi" msi_upgrade="$artifacts/upgrade/Tessary_${upgrade_version}_x64_en-US.msi" program="$packed" \
-  artifacts="$artifacts" bash "$root/tests/packaging/msi-session.sh" 2>&1 | tee "$artifacts/msi-session.txt"
-passed=$((passed + $(grep -c '^ok ' "$artifacts/msi-session.txt")))
-failed=$((failed + $(grep -c '^FAIL ' "$artifacts/msi-session.txt")))
-grep -q '^session complete$' "$artifacts/msi-session.txt" || {
-  failed=$((failed + 1))
-  echo "FAIL the MSI session ran to its end"
-}
-WINEPREFIX="$WINEPREFIX" wineserver -k 2> /dev/null
-rm -rf "$WINEPREFIX"
+fresh_prefix_session "$win" "$out/wineprefix-msi" "$artifacts/msi-session.txt" "$root/tests/packaging/msi-session.sh" \
+  msi="$msi" msi_upgrade="$artifacts/upgrade/Tessary_${upgrade_version}_x64_en-US.msi" program="$packed" \
+  artifacts="$artifacts"
 
 echo "release checks took $((SECONDS - started)) s"
 checks_summary

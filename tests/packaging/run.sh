@@ -17,6 +17,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 started=$SECONDS
 
 source "$root/tools/checks.sh"
+# shellcheck source=tests/packaging/wine-sessions.sh
+source "$root/tests/packaging/wine-sessions.sh"
 require_tools "packaging tests" wine=wine xvfb-run=xvfb makensis=nsis lintian=lintian \
   dpkg-deb=dpkg xdotool=xdotool import=imagemagick x86_64-w64-mingw32-gcc-posix=gcc-mingw-w64-x86-64-posix
 
@@ -130,31 +132,9 @@ check "apt resolves the package's dependencies on this machine" \
   bash -c "test $apt_status = 0 && grep -q '^Inst tessary ' '$artifacts/apt-simulate.txt'"
 
 # --- The Windows setup program ----------------------------------------------------------------------
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono/Gecko install prompts in a fresh prefix
-# An initialised prefix is kept and copied: each run starts from the same fresh state without
-# paying for wineboot.
-base="$win/wineprefix-packaging-base"
-if [[ ! -f "$base/.initialised" ]]; then
-  rm -rf "$base"
-  WINEPREFIX="$base" wineboot -i > /dev/null 2>&1
-  WINEPREFIX="$base" wineserver -w
-  touch "$base/.initialised"
-fi
-export WINEPREFIX="$out/wineprefix-test"
-rm -rf "$WINEPREFIX"
-cp -a "$base" "$WINEPREFIX"
-timeout 900 xvfb-run -a -s '-screen 0 1280x800x24' \
-  env setup="$setup" boot_setup="$boot_setup" program="$win/tessary.exe" fake_runtime="$win/tests/EmbeddedBrowserWebView.dll" \
-  artifacts="$artifacts" bash "$root/tests/packaging/windows-session.sh" 2>&1 | tee "$artifacts/windows-session.txt"
-passed=$((passed + $(grep -c '^ok ' "$artifacts/windows-session.txt")))
-failed=$((failed + $(grep -c '^FAIL ' "$artifacts/windows-session.txt")))
-grep -q '^session complete$' "$artifacts/windows-session.txt" || {
-  failed=$((failed + 1))
-  echo "FAIL the Windows session ran to its end"
-}
-WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null
-rm -rf "$WINEPREFIX"
+fresh_prefix_session "$win" "$out/wineprefix-test" "$artifacts/windows-session.txt" "$root/tests/packaging/windows-session.sh" \
+  setup="$setup" boot_setup="$boot_setup" program="$win/tessary.exe" \
+  fake_runtime="$win/tests/EmbeddedBrowserWebView.dll" artifacts="$artifacts"
 
 echo "screenshot: $artifacts/runtime-missing-page.png"
 echo "packaging tests took $((SECONDS - started)) s"

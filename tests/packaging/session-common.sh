@@ -18,11 +18,36 @@ wait_for() {  # wait_for <seconds> <command...>: until the command succeeds
 finish() {  # finish <seconds> <pid>; the program's status in $finished_status
   local deadline=$((SECONDS + $1))
   while kill -0 "$2" 2> /dev/null && ((SECONDS < deadline)); do sleep 0.5; done
-  kill -0 "$2" 2> /dev/null && { echo "  still running after $1 s: ended"; kill "$2"; }
+  # What it started (an uninstaller runs on from a copy) goes with it, or the wait below would
+  # last until the session's time limit.
+  kill -0 "$2" 2> /dev/null && { echo "  still running after $1 s: ended"; kill "$2"; wineserver -k; }
   wait "$2" 2> /dev/null
   finished_status=$?
   wineserver -w
 }
 window_named() { xdotool search --name "$1" > /dev/null 2>&1; }
+# Keys for a window: once a visible window with the title exists, it is given the keyboard focus
+# (and holds it) before the keys go, so they never land in whatever else had the focus.
+press() {  # press <seconds> <title pattern> <keys...>
+  local window
+  window="$(timeout "$1" xdotool search --sync --onlyvisible --name "$2" 2> /dev/null | head -n1)"
+  if [[ -z "$window" ]]; then
+    echo "  no visible window titled $2 within $1 s; there are:"
+    xdotool search --onlyvisible --name . getwindowname %@ 2> /dev/null | sed 's/^/    /'
+    return 1
+  fi
+  xdotool windowfocus --sync "$window" && xdotool key --clearmodifiers "${@:3}"
+}
+# A photograph of the screen once painting has settled: two frames in a row alike (or the last
+# one after the deadline).
+settled_shot() {  # settled_shot <seconds> <file>
+  local deadline=$((SECONDS + $1)) before="" now
+  while :; do
+    now="$(import -window root -depth 8 rgb:- 2> /dev/null | md5sum)"
+    if [[ "$now" == "$before" ]] || ((SECONDS >= deadline)); then break; fi
+    before="$now"
+  done
+  import -window root "$2" 2> /dev/null
+}
 win_echo() { wine cmd /c echo "$1" 2> /dev/null | tr -d '\r'; }
 unix_path() { winepath -u "$1" 2> /dev/null | tr -d '\r'; }

@@ -30,7 +30,7 @@ silent_install() {  # silent_install [/D=folder]; its status in $install_status
   install_status=$?
   wineserver -w
 }
-shot() { import -window root "$artifacts/$1" 2> /dev/null; }
+shot() { settled_shot 10 "$artifacts/$1"; }
 
 local_appdata="$(win_echo %LOCALAPPDATA%)"
 appdata="$(win_echo %APPDATA%)"
@@ -72,8 +72,7 @@ wine "$default_dir\\tessary.exe" > "$artifacts/installed-start.out" 2> "$artifac
 pid=$!
 wait_for 90 window_named '^Error$'
 xdotool search --name '^Error$' > "$artifacts/installed-dialog.windows" 2> /dev/null
-sleep 1
-xdotool key Return
+press 10 '^Error$' Return
 finish 60 $pid
 start_status=$finished_status
 check "the installed program shows the dialog titled Error once" \
@@ -83,20 +82,18 @@ check "and ends with status 101 and its one line on standard error" \
   "101:Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed"
 
 # --- An interactive install without a runtime: the runtime page --------------------------------
-# Return presses Next; each page names itself in the window title.
+# Return presses Next; each page names itself in the window title, which it sets as it is made,
+# so keys sent once the title shows reach that page.
 wine "$setup" > /dev/null 2>&1 &
 pid=$!
-wait_for 90 window_named '^Tessary Setup$'
-sleep 1
-xdotool key Return
+press 90 '^Tessary Setup$' Return
 check "without a runtime, the page after the welcome is the runtime page" \
   wait_for 30 window_named 'Tessary Setup: WebView2 Runtime'
-sleep 2
 shot runtime-missing-page.png
-xdotool key Return
+press 10 'Tessary Setup: WebView2 Runtime' Return
 check "Next leads on to the installation folder" wait_for 30 window_named 'Tessary Setup: Installation Folder'
-xdotool key Escape
-wait_for 10 window_named '^Tessary Setup$' && sleep 1 && xdotool key Return  # "really quit?" Yes
+press 10 'Tessary Setup: Installation Folder' Escape
+press 10 '^Tessary Setup$' Return  # "really quit?" Yes
 finish 60 $pid
 
 # --- Installing again --------------------------------------------------------------------------
@@ -121,19 +118,18 @@ wine reg add 'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295
 
 wine "$setup" > /dev/null 2>&1 &
 pid=$!
-wait_for 90 window_named '^Tessary Setup$'
-sleep 1
-xdotool key Return
+press 90 '^Tessary Setup$' Return
 check "with a runtime, the welcome leads straight to the installation folder" \
   wait_for 30 window_named 'Tessary Setup: Installation Folder'
-xdotool key Escape
-wait_for 10 window_named '^Tessary Setup$' && sleep 1 && xdotool key Return
+press 10 'Tessary Setup: Installation Folder' Escape
+press 10 '^Tessary Setup$' Return
 finish 60 $pid
 
 wine "$other\\tessary.exe" > "$artifacts/running.out" 2> "$artifacts/running.err" &
 pid=$!
 check "the installed program runs with the runtime double" wait_for 90 window_named '^Tessary$'
-sleep 2
+# Started all the way: the runtime double has played its page, the program waits for the user.
+check "and shows its page" wait_for 60 grep -q 'page asks to close' "$artifacts/running.out"
 wine "$setup" /S > /dev/null 2>&1
 install_status=$?
 finish 30 $pid
@@ -159,19 +155,15 @@ silent_install
 dir="$(unix_path "$default_dir")"
 wine "$dir/uninstall.exe" > /dev/null 2>&1 &
 pid=$!
-wait_for 90 window_named '^Tessary Uninstall'
-sleep 1
-xdotool key Return  # confirmation -> options
+press 90 '^Tessary Uninstall' Return  # confirmation -> options
 check "the uninstaller offers its options" wait_for 30 window_named 'Tessary Uninstall: Options'
-sleep 1
 # The tree of parts has the focus: down to the data entry, space ticks it.
-xdotool key Down space
-sleep 1
+press 10 'Tessary Uninstall: Options' Down space
 shot uninstall-options.png
-xdotool key Return
+press 10 'Tessary Uninstall: Options' Return
 wait_for 60 test ! -e "$dir/tessary.exe"
-sleep 1
-xdotool key Return  # Close
+# Done: the title drops the page's name, and Return presses Close.
+press 30 '^Tessary Uninstall *$' Return
 finish 60 $pid
 check "uninstall with the box ticked removes the profile folder" test ! -e "$profile"
 check "and the program" test ! -e "$dir/tessary.exe"

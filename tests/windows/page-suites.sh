@@ -8,11 +8,19 @@
 #   local/tessary.exe   start address http://shell.localhost/, the local page in window "main"
 # Needs build-win32 from tools/build-windows.sh (the forwarding runtime, the asset generator and
 # the libraries the variants reuse). TESSARY_WIN_SKIP_BUILD=1 runs the variants already built.
+# TESSARY_WIN_PROGRAM_TREE=/other/checkout builds the variants from that checkout's sources (with
+# its tools/build-windows.sh, into its build-win32-<variant>/) and runs this checkout's suites,
+# driver and forwarding runtime against them: e.g. an older program under today's checks.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+program_tree="$(realpath -m "${TESSARY_WIN_PROGRAM_TREE:-$root}")"
+if [[ ! -f "$program_tree/tools/build-windows.sh" ]]; then
+  echo "page suites: TESSARY_WIN_PROGRAM_TREE=$program_tree has no tools/build-windows.sh" >&2
+  exit 2
+fi
 # Next to build-win32 (same folder depth), so that the compiler cache serves the variants from
 # the main build: only the context differs.
-suites="$root/build-win32-"
+suites="$program_tree/build-win32-"
 export TESSARY_HOSTED_PORT="${TESSARY_HOSTED_PORT:-47831}"
 started=$SECONDS
 source "$root/tools/checks.sh"
@@ -25,7 +33,7 @@ if [[ "${TESSARY_WIN_SKIP_BUILD:-0}" != 1 ]]; then
       local) url="http://shell.localhost/" ;;
     esac
     TESSARY_WIN_BUILD="$suites$variant" TESSARY_WIN_PROGRAM_ONLY=1 \
-      TESSARY_WIN_CMAKE_ARGS="-DTESSARY_START_URL=$url" bash "$root/tools/build-windows.sh"
+      TESSARY_WIN_CMAKE_ARGS="-DTESSARY_START_URL=$url" bash "$program_tree/tools/build-windows.sh"
   done
 fi
 export TESSARY_WIN_HOSTED_EXE="${suites}hosted/tessary.exe"

@@ -282,6 +282,7 @@ expected_sequence=(
   # File drops: every window the runtime puts in the web view's window carries the drop target.
   "fake: drop target on the controller's window: registered$"
   "fake: drop target on the window added later: registered$"
+  "fake: drop target on the window inside the runtime's own: registered$"
   "fake: page asks to close$"
   "fake: controller close$"
   "page closed$"
@@ -341,6 +342,7 @@ product_sequence=(
   # File drops: every window the runtime puts in the web view's window carries the drop target.
   "fake: drop target on the controller's window: registered$"
   "fake: drop target on the window added later: registered$"
+  "fake: drop target on the window inside the runtime's own: registered$"
   "fake: page asks to close$"
   "fake: controller close$"
 )

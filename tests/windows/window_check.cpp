@@ -1,7 +1,8 @@
 // Windows made by the backend from definitions and changed by window commands, read back with
-// Win32 calls: styles, owner, class, system menu, icon, limits, work-area fit, and the commands
-// that Windows cannot carry out. Prints "ok <check>" or "FAIL <check>" per check; the exit status
-// is the number of failures.
+// Win32 calls: styles, owner, class, system menu, icon, limits, work-area fit, z-order, cursor,
+// painted background, taskbar state (through a recording stand-in for the taskbar list), and the
+// commands that Windows cannot carry out. Prints "ok <check>" or "FAIL <check>" per check; the exit
+// status is the number of failures.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/win32/win32_backend.hpp"
+#include "taskbar_double.hpp"
 
 using namespace tessary;
 
@@ -75,6 +77,41 @@ SIZE client(HWND window) {
   return {r.right, r.bottom};
 }
 
+// True when `lower` comes after `upper` in the z-order (is drawn beneath it).
+bool below(HWND lower, HWND upper) {
+  for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == lower) return true;
+  }
+  return false;
+}
+
+// The cursor the window sets when the pointer moves over its client area.
+HCURSOR client_cursor(HWND window) {
+  SetCursor(nullptr);
+  SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  return GetCursor();
+}
+
+// A pixel of what the window paints as its background, erased into a bitmap first filled green.
+COLORREF erased_background(HWND window) {
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  RECT all{0, 0, 16, 16};
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(memory, &all, green);
+  DeleteObject(green);
+  SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+  const COLORREF pixel = GetPixel(memory, 8, 8);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  return pixel;
+}
+
 bool close_grayed(HWND window) {
   const UINT state = GetMenuState(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND);
   return state != 0xFFFFFFFF && (state & MF_GRAYED) != 0;
@@ -137,8 +174,10 @@ int main(int argc, char** argv) {
   }
   Observer observer;
   std::vector<std::unique_ptr<NativeWindow>> windows;
+  doubles::TaskbarDouble taskbar;
   try {
     backend->run([&] {
+      check("the taskbar stand-in is registered", taskbar.install());
       // Settings of a definition.
       WindowDefinition d = definition("settings", "check settings");
       d.closable = false;
@@ -256,14 +295,29 @@ int main(int argc, char** argv) {
           }));
       check("set_cursor_icon takes a system cursor",
             !throws([&] { settings.apply("set_cursor_icon", "text"); }));
+      check("set_cursor_icon: the window shows the text cursor over its client area",
+            client_cursor(s) == LoadCursorW(nullptr, MAKEINTRESOURCEW(32513)));  // IDC_IBEAM
       check("set_cursor_icon refuses a cursor Windows lacks",
             throws([&] { settings.apply("set_cursor_icon", "zoomIn"); }));
+      // As the window module hands a colour on: parsed numbers, which are unsigned.
       check("set_background_color", !throws([&] {
-              settings.apply("set_background_color", Json::array({255, 0, 0, 255}));
+              settings.apply("set_background_color", Json::parse("[255, 0, 0, 255]"));
             }));
+      {
+        const COLORREF pixel = erased_background(s);
+        check("set_background_color: the window paints its background red",
+              pixel == RGB(255, 0, 0));
+        if (pixel != RGB(255, 0, 0)) {
+          std::printf("info erased pixel %lu,%lu,%lu client %ldx%ld\n", GetRValue(pixel) + 0UL,
+                      GetGValue(pixel) + 0UL, GetBValue(pixel) + 0UL, client(s).cx, client(s).cy);
+        }
+      }
       check("set_progress_bar", !throws([&] {
               settings.apply("set_progress_bar", {{"status", "normal"}, {"progress", 40}});
             }));
+      check("set_progress_bar: the taskbar shows normal progress at 40 of 100",
+            taskbar.buttons[s].state == TBPF_NORMAL && taskbar.buttons[s].completed == 40 &&
+                taskbar.buttons[s].total == 100);
       check("set_progress_bar refuses an unknown status", throws([&] {
               settings.apply("set_progress_bar", {{"status", "busy"}});
             }));
@@ -271,14 +325,22 @@ int main(int argc, char** argv) {
             throws([&] { settings.apply("set_badge_count", 3); }));
       check("set_badge_count null clears nothing",
             !throws([&] { settings.apply("set_badge_count", nullptr); }));
-      check("set_title_bar_style visible is what Windows has",
-            !throws([&] { settings.apply("set_title_bar_style", "visible"); }));
+      {
+        const LONG_PTR before = style(s), before_ex = ex_style(s);
+        check("set_title_bar_style visible is what Windows has",
+              !throws([&] { settings.apply("set_title_bar_style", "visible"); }));
+        check("set_title_bar_style visible keeps the title bar and the styles",
+              (style(s) & WS_CAPTION) == WS_CAPTION && style(s) == before &&
+                  ex_style(s) == before_ex);
+      }
       check("set_title_bar_style overlay is refused",
             throws([&] { settings.apply("set_title_bar_style", "overlay"); }));
-      check("set_skip_taskbar", !throws([&] {
-              settings.apply("set_skip_taskbar", true);
-              settings.apply("set_skip_taskbar", false);
-            }));
+      const int deleted = taskbar.buttons[s].deleted;
+      check("set_skip_taskbar true", !throws([&] { settings.apply("set_skip_taskbar", true); }));
+      check("set_skip_taskbar true removes the taskbar button",
+            taskbar.buttons[s].deleted == deleted + 1 && !taskbar.buttons[s].shown);
+      check("set_skip_taskbar false", !throws([&] { settings.apply("set_skip_taskbar", false); }));
+      check("set_skip_taskbar false brings the button back", taskbar.buttons[s].shown);
       check("set_visible_on_all_workspaces true is refused",
             throws([&] { settings.apply("set_visible_on_all_workspaces", true); }));
       check("set_visible_on_all_workspaces false is what Windows has",
@@ -294,8 +356,11 @@ int main(int argc, char** argv) {
       // On a window that owns no other: Wine does not raise an owner above the others.
       NativeWindow& lone = *windows[2];
       HWND l = find(L"check far");
+      lone.apply("set_always_on_top", true);
+      check("set_always_on_top", (ex_style(l) & WS_EX_TOPMOST) != 0 && below(s, l));
       lone.apply("set_always_on_bottom", true);
-      check("set_always_on_bottom", (ex_style(l) & WS_EX_TOPMOST) == 0);
+      check("set_always_on_bottom takes a topmost window beneath the others",
+            (ex_style(l) & WS_EX_TOPMOST) == 0 && below(l, s) && below(l, find(L"check owned")));
       lone.apply("set_always_on_top", true);
       check("set_always_on_top after always-on-bottom",
             lone.state().always_on_top && (ex_style(l) & WS_EX_TOPMOST) != 0);
@@ -362,6 +427,7 @@ int main(int argc, char** argv) {
         check("the window still answers after it", IsWindow(w) && menu.state().visible);
       }
 
+      taskbar.uninstall();
       backend->exit(0);
     });
   } catch (const std::exception& e) {

@@ -135,6 +135,9 @@ TEST(RecoveryPage, SaysWhatHappenedEscapesEveryValueAndOffersRetry) {
   EXPECT_EQ(html.find("<b>"), std::string::npos);
   EXPECT_EQ(html.find("{{"), std::string::npos);
   EXPECT_NE(html.find("id=\"retry\""), std::string::npos);
+  // The style shared with the load error page, light and dark.
+  EXPECT_NE(html.find("<style>\n/* The look of the shell's own pages"), std::string::npos);
+  EXPECT_NE(html.find("prefers-color-scheme: dark"), std::string::npos);
   // A value that looks like a placeholder stays text.
   const std::string nested = render_recovery_page({"{{detail}}", F::helper_exited, "x", ""});
   EXPECT_NE(nested.find("{{detail}}"), std::string::npos);

@@ -3,46 +3,26 @@
 // back as the observer's report and reaches the page on the entry's handler channel.
 #include <gtest/gtest.h>
 
-#include "context/application_context.hpp"
-#include "host/headless/headless_backend.hpp"
-#include "modules/register.hpp"
-#include "shell/shell.hpp"
+#include "module_host.hpp"
 
 namespace tessary::modules {
 namespace {
 
-constexpr const char* kKey = "0123456789abcdefghij";
+struct MenuHost : testing::Host {
+  MenuHost() { backend.run_pending(); }
 
-struct MenuHost {
-  MenuHost() {
-    context = std::make_shared<ApplicationContext>(build_application_context());
-    shell = std::make_unique<Shell>(context, backend, kKey, "/* post message */");
-    register_builtin_modules(*shell);
-    shell->create_window(context->config.app.windows.front());
-    backend.run_pending();
-  }
-
-  // A call as the local page in the main window makes it; returns {ok, value}.
+  // A menu call as the local page in the main window makes it, with what it set off run.
   std::pair<bool, Json> call(const std::string& command, Json args) {
-    CallRequest request;
-    request.command = "plugin:menu|" + command;
-    request.page_url = "http://shell.localhost/index.html";
-    request.invoke_key = kKey;
-    request.body = std::move(args);
-    std::pair<bool, Json> out{false, nullptr};
-    shell->dispatch(std::move(request), "main", "main", ReplySink([&](CallReply reply) {
-                      out.first = reply.kind != CallReply::Kind::Error;
-                      out.second = Json::parse(reply.json);
-                    }));
+    const auto out = call_answered_later("plugin:menu|" + command, std::move(args));
     backend.run_pending();
-    return out;
+    return {out->ok, out->value};
   }
   Json ok(const std::string& command, Json args) {
     auto [fine, value] = call(command, std::move(args));
     EXPECT_TRUE(fine) << command << ": " << value.dump();
     return value;
   }
-  host::HeadlessWindow& window() { return *backend.window("main"); }
+  host::HeadlessWindow& window() { return main_window(); }
   // Scripts the main web view ran that deliver to callback `id`.
   std::vector<std::string> delivered_to(std::uint32_t id) {
     const std::string prefix =
@@ -55,10 +35,6 @@ struct MenuHost {
     }
     return out;
   }
-
-  host::HeadlessBackend backend;
-  std::shared_ptr<ApplicationContext> context;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST(MenuActivation, TheChosenEntryReachesItsHandlerChannel) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_host.hpp"
+#include "module_host.hpp"
 #include "modules/menu_model.hpp"
 
 namespace tessary::modules {
@@ -65,7 +65,7 @@ TEST(MenuModule, BuildAndReadBack) {
 
   // The window gets a snapshot of the whole menu.
   EXPECT_EQ(call("set_as_window_menu", {{"rid", menu[0]}}), nullptr);
-  const auto& applied = host.main_window().applied;
+  const auto& applied = host.main_window().applied();
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].first, "set_menu");
   EXPECT_EQ(applied[0].second["items"][0]["items"][1]["text"], "Save As");

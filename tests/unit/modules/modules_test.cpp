@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "fake_host.hpp"
+#include <algorithm>
+
+#include "module_host.hpp"
 #include "modules/bundle_type.hpp"
 #include "modules/image.hpp"
 #include "modules/path_module.hpp"
@@ -23,7 +25,7 @@ TEST(Modules, RegisteredInScriptOrderWithoutTray) {
 
 TEST(WindowModule, LabelRule) {
   Host host;
-  host.main_window().current.title = "Tessary";
+  host.main_window().test_state().title = "Tessary";
   EXPECT_EQ(host.call("plugin:window|title").value, "Tessary");
   EXPECT_EQ(host.call("plugin:window|title", {{"label", ""}}).value, "Tessary");
   EXPECT_EQ(host.call("plugin:window|title", {{"label", "main"}}).value, "Tessary");
@@ -39,7 +41,7 @@ TEST(WindowModule, LabelRule) {
 
 TEST(WindowModule, StateMonitorsAndGeometry) {
   Host host;
-  auto& state = host.main_window().current;
+  auto& state = host.main_window().test_state();
   state.inner_size = {2160, 1350};
   state.outer_position = {100, -20};
   state.outer_size = {2176, 1389};
@@ -48,7 +50,8 @@ TEST(WindowModule, StateMonitorsAndGeometry) {
   state.maximized = true;
   Monitor left{"Left", {1920, 1080}, {-1920, 0}, {-1920, 0}, {1920, 1040}, 1.0};
   Monitor right{std::nullopt, {3840, 2160}, {0, 0}, {0, 0}, {3840, 2100}, 1.5};
-  host.backend.monitor_list = {right, left};
+  host.backend.simulate_monitors({right, left});
+  host.backend.set_cursor_position({7, 8});
 
   EXPECT_EQ(host.call("plugin:window|inner_size").value, (Json{{"width", 2160}, {"height", 1350}}));
   EXPECT_EQ(host.call("plugin:window|outer_position").value, (Json{{"x", 100}, {"y", -20}}));
@@ -70,12 +73,14 @@ TEST(WindowModule, StateMonitorsAndGeometry) {
             "command monitor_from_point missing required key y");
 
   // The drag-region double click restores a maximised window; a fixed-size one stays.
+  host.main_window().clear_applied();
   EXPECT_TRUE(host.call("plugin:window|internal_toggle_maximize").ok);
-  ASSERT_EQ(host.main_window().applied.size(), 1u);
-  EXPECT_EQ(host.main_window().applied[0].first, "unmaximize");
+  ASSERT_EQ(host.main_window().applied().size(), 1u);
+  EXPECT_EQ(host.main_window().applied()[0].first, "unmaximize");
+  state.maximized = true;
   state.resizable = false;
   host.call("plugin:window|internal_toggle_maximize");
-  EXPECT_EQ(host.main_window().applied.size(), 1u);
+  EXPECT_EQ(host.main_window().applied().size(), 1u);
 }
 
 TEST(WindowModule, SettersAreGatedAndValidateTheirValue) {
@@ -83,12 +88,12 @@ TEST(WindowModule, SettersAreGatedAndValidateTheirValue) {
   // Not granted: the gate refuses before the handler runs.
   const auto refused = host.call("plugin:window|set_title", {{"value", "x"}});
   EXPECT_EQ(refused.value, "Command plugin:window|set_title not allowed by ACL");
-  EXPECT_TRUE(host.main_window().applied.empty());
+  EXPECT_TRUE(host.main_window().applied().empty());
   // Granted but without a handler here.
   EXPECT_EQ(host.call("plugin:window|activity_name").value, "Command activity_name not found");
   EXPECT_EQ(host.direct("window", "set_badge_label", {{"value", "1"}}).value, "(no handler)");
 
-  host.main_window().current.scale_factor = 2.0;
+  host.main_window().test_state().scale_factor = 2.0;
   struct Case {
     const char* command;
     Json args;
@@ -124,17 +129,18 @@ TEST(WindowModule, SettersAreGatedAndValidateTheirValue) {
       {"maximize", Json::object(), Json(nullptr)},
   };
   for (const auto& c : cases) {
-    host.main_window().applied.clear();
+    host.main_window().clear_applied();
     const auto out = host.direct("window", c.command, c.args);
     ASSERT_TRUE(out.answered) << c.command;
+    const auto& applied = host.main_window().applied();
     if (c.applied) {
       EXPECT_TRUE(out.ok) << c.command << " " << c.args.dump() << ": " << out.value.dump();
-      ASSERT_EQ(host.main_window().applied.size(), 1u) << c.command;
-      EXPECT_EQ(host.main_window().applied[0].first, c.command);
-      EXPECT_EQ(host.main_window().applied[0].second, *c.applied) << c.command;
+      ASSERT_EQ(applied.size(), 1u) << c.command;
+      EXPECT_EQ(applied[0].first, c.command);
+      EXPECT_EQ(applied[0].second, *c.applied) << c.command;
     } else {
       EXPECT_FALSE(out.ok) << c.command << " " << c.args.dump();
-      EXPECT_TRUE(host.main_window().applied.empty()) << c.command;
+      EXPECT_TRUE(applied.empty()) << c.command;
     }
   }
   EXPECT_EQ(
@@ -145,8 +151,7 @@ TEST(WindowModule, SettersAreGatedAndValidateTheirValue) {
 // A page's call that creates a window is answered once the web view is ready, from the loop,
 // never by waiting for the engine inside the call.
 TEST(WindowModule, CreationAnswersWhenTheWebviewIsReady) {
-  Host host;
-  host.backend.create_later = true;
+  Host host(true, register_builtin_modules, {.hold_webview_creation = true});
   const auto create = [&](const char* label) {
     return host.call_answered_later("plugin:webview|create_webview_window",
                                     {{"options", {{"label", label}, {"title", label}}}});
@@ -159,26 +164,27 @@ TEST(WindowModule, CreationAnswersWhenTheWebviewIsReady) {
   // The label is taken while the web view is being made.
   EXPECT_FALSE(
       host.call("plugin:webview|create_webview_window", {{"options", {{"label", "second"}}}}).ok);
-  host.backend.finish_creation(0);
+  host.backend.finish_webview_creation(0);
   EXPECT_TRUE(ready->answered && ready->ok) << ready->value.dump();
   EXPECT_EQ(host.call("plugin:webview|get_all_webviews").value[1],
             (Json{{"label", "second"}, {"windowLabel", "second"}}));
 
   // A failed creation answers its error and leaves no window behind.
   auto failed = create("third");
-  host.backend.finish_creation(1, std::make_exception_ptr(std::runtime_error("engine gone")));
+  host.backend.finish_webview_creation(1,
+                                       std::make_exception_ptr(std::runtime_error("engine gone")));
   EXPECT_TRUE(failed->answered);
   EXPECT_FALSE(failed->ok);
   EXPECT_EQ(failed->value, "engine gone");
-  host.backend.drain();
-  EXPECT_EQ(host.backend.destroyed_titles, std::vector<std::string>{"third"});
+  host.backend.run_pending();
+  EXPECT_EQ(host.backend.destroyed_windows(), std::vector<std::string>{"third"});
   EXPECT_EQ(host.call("plugin:window|get_all_windows").value, Json::array({"main", "second"}));
 
   // A window closed before its web view was ready: the call fails, the late web view is dropped.
   auto closed = create("fourth");
   host.shell->destroy_window("fourth");
-  host.backend.drain();
-  host.backend.finish_creation(2);
+  host.backend.run_pending();
+  host.backend.finish_webview_creation(2);
   EXPECT_FALSE(closed->ok);
   EXPECT_EQ(closed->value, "the window fourth was closed before its web view was ready");
   EXPECT_EQ(host.call("plugin:webview|get_all_webviews").value.size(), 2u);
@@ -191,7 +197,7 @@ TEST(WindowModule, CloseAndCreate) {
       host.call("plugin:webview|create_webview_window",
                 {{"options", {{"label", "second"}, {"title", "Second"}, {"url", "index.html"}}}})
           .ok);
-  ASSERT_TRUE(host.backend.windows.count("second"));
+  ASSERT_NE(host.backend.window("second"), nullptr);
   EXPECT_EQ(host.call("plugin:window|title", {{"label", "second"}}).value, "Second");
   EXPECT_EQ(host.call("plugin:window|get_all_windows").value, Json::array({"main", "second"}));
   EXPECT_EQ(host.call("plugin:webview|get_all_webviews").value[1],
@@ -210,11 +216,11 @@ TEST(WindowModule, CloseAndCreate) {
   host.shell->events().listen("second", "shell://close-requested",
                               {bridge::ListenerTarget::Kind::Window, "second"}, 1);
   EXPECT_TRUE(host.direct("window", "close", {{"label", "second"}}).ok);
-  host.backend.drain();
-  EXPECT_TRUE(host.backend.destroyed_titles.empty());
+  host.backend.run_pending();
+  EXPECT_TRUE(host.backend.destroyed_windows().empty());
   EXPECT_TRUE(host.direct("window", "destroy", {{"label", "second"}}).ok);
-  host.backend.drain();
-  EXPECT_EQ(host.backend.destroyed_titles, std::vector<std::string>{"Second"});
+  host.backend.run_pending();
+  EXPECT_EQ(host.backend.destroyed_windows(), std::vector<std::string>{"second"});
   EXPECT_EQ(host.call("plugin:window|title", {{"label", "second"}}).value, "window not found");
 }
 
@@ -318,33 +324,35 @@ TEST(PathModule, BothRuleSetsAndBaseDirectories) {
 
 TEST(EventModule, ListenEmitUnlistenThroughTheShell) {
   Host host;
-  auto& page = host.backend.webviews.at("main")->scripts;
-  page.clear();
+  // The scripts run in the main page since the last clear().
+  const auto page = [&] { return host.backend.scripts("main"); };
+  const auto clear = [&] { host.backend.clear_scripts("main"); };
+  clear();
   const Json target = {{"kind", "WebviewWindow"}, {"label", "main"}};
   const auto id = host.call("plugin:event|listen",
                             {{"event", "a:b/c_d-1"}, {"target", target}, {"handler", 9}});
   ASSERT_TRUE(id.ok) << id.value.dump();
-  ASSERT_EQ(page.size(), 1u);  // the page's registry record
-  page.clear();
+  ASSERT_EQ(page().size(), 1u);  // the page's registry record
+  clear();
 
   EXPECT_EQ(host.call("plugin:event|emit", {{"event", "a:b/c_d-1"}, {"payload", 5}}).value,
             nullptr);
-  ASSERT_EQ(page.size(), 1u);
+  ASSERT_EQ(page().size(), 1u);
   const auto listener = std::to_string(id.value.get<std::uint32_t>());
-  EXPECT_EQ(page[0], written_delivery_script(R"("a:b/c_d-1")", "5", listener));
-  page.clear();
+  EXPECT_EQ(page()[0], written_delivery_script(R"("a:b/c_d-1")", "5", listener));
+  clear();
   host.call("plugin:event|emit", {{"event", "a:b/c_d-1"}});
-  EXPECT_EQ(page[0], written_delivery_script(R"("a:b/c_d-1")", "null", listener));
-  page.clear();
+  EXPECT_EQ(page()[0], written_delivery_script(R"("a:b/c_d-1")", "null", listener));
+  clear();
   host.call("plugin:event|emit_to", {{"target", {{"kind", "App"}}}, {"event", "a:b/c_d-1"}});
-  EXPECT_EQ(page[0], written_delivery_script(R"("a:b/c_d-1")", "null", ""));
+  EXPECT_EQ(page()[0], written_delivery_script(R"("a:b/c_d-1")", "null", ""));
 
   EXPECT_EQ(
       host.call("plugin:event|unlisten", {{"event", "a:b/c_d-1"}, {"eventId", id.value}}).value,
       nullptr);
-  page.clear();
+  clear();
   host.call("plugin:event|emit", {{"event", "a:b/c_d-1"}});
-  EXPECT_TRUE(page.empty());
+  EXPECT_TRUE(page().empty());
 
   const std::string rule =
       "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
@@ -367,13 +375,15 @@ TEST(EventModule, ListenEmitUnlistenThroughTheShell) {
 
 TEST(EventModule, HostedPageGetsNothingAndLeavesNoRecord) {
   Host host;
-  auto& page = host.backend.webviews.at("main")->scripts;
-  page.clear();
+  // The scripts run in the main page since the last clear().
+  const auto page = [&] { return host.backend.scripts("main"); };
+  const auto clear = [&] { host.backend.clear_scripts("main"); };
+  clear();
   const auto refused = host.call("plugin:event|listen",
                                  {{"event", "x"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
                                  "main", "https://app.tsy.io/");
   EXPECT_EQ(refused.value, "Command plugin:event|listen not allowed by ACL");
-  EXPECT_TRUE(page.empty());
+  EXPECT_TRUE(page().empty());
   EXPECT_EQ(host.shell->events().listener_count(), 0u);
   for (const char* key :
        {"plugin:app|name", "plugin:window|title", "plugin:path|join", "plugin:event|emit"}) {
@@ -384,7 +394,11 @@ TEST(EventModule, HostedPageGetsNothingAndLeavesNoRecord) {
 
 TEST(WebviewModule, ClearingBrowsingDataAnswersOnceTheClearingHasFinished) {
   Host host;
-  auto& view = *host.backend.webviews.at("main");
+  auto& view = host.main_webview();
+  const auto clearings = [&] {
+    return std::count_if(view.applied().begin(), view.applied().end(),
+                         [](const auto& a) { return a.first == "clear_all_browsing_data"; });
+  };
   // The gate leaves the command out; the module is asked directly, as a granted call would be.
   auto clear = [&] {
     auto answers = std::make_shared<std::vector<CallReply>>();
@@ -407,14 +421,17 @@ TEST(WebviewModule, ClearingBrowsingDataAnswersOnceTheClearingHasFinished) {
     return answers;
   };
   const auto done = clear();
-  ASSERT_EQ(view.clearing.size(), 1u);
+  EXPECT_EQ(clearings(), 1);
   EXPECT_TRUE(done->empty()) << "answered while the data was still there";
-  view.clearing[0](std::nullopt);
+  host.backend.run_pending();  // the clearing finishes
   ASSERT_EQ(done->size(), 1u);
   EXPECT_NE((*done)[0].kind, CallReply::Kind::Error);
 
+  view.fail_clearing("the profile is locked");
   const auto failed = clear();
-  view.clearing[1]("the profile is locked");
+  EXPECT_EQ(clearings(), 2);
+  EXPECT_TRUE(failed->empty());
+  host.backend.run_pending();
   ASSERT_EQ(failed->size(), 1u);
   EXPECT_EQ((*failed)[0].kind, CallReply::Kind::Error);
   EXPECT_EQ((*failed)[0].json, "\"the profile is locked\"");

@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "context/application_context.hpp"
-#include "fake_backend.hpp"
+#include "host/headless/headless_backend.hpp"
 #include "shell/shell.hpp"
 
 namespace tessary {
 namespace {
-
-using testing::FakeBackend;
 
 struct Asked {
   std::string who, window, webview, url;
@@ -55,7 +53,7 @@ struct NavigationHook : ::testing::Test {
   }
   // What a host does when the page's main frame is about to leave.
   bool navigate(const std::string& label, const std::string& url) {
-    return backend.webviews.at(label)->requests.navigation_starting(url);
+    return backend.webview(label)->requests().navigation_starting(url);
   }
   void open(const std::string& label) {
     WindowDefinition definition;
@@ -63,7 +61,7 @@ struct NavigationHook : ::testing::Test {
     shell->create_window(definition);
   }
 
-  FakeBackend backend;
+  host::HeadlessBackend backend;
   std::unique_ptr<Shell> shell;
   std::vector<Asked> log;
 };

@@ -6,13 +6,11 @@
 #include <thread>
 
 #include "context/application_context.hpp"
-#include "fake_backend.hpp"
+#include "host/headless/headless_backend.hpp"
 #include "shell/event_hub.hpp"
 
 namespace tessary {
 namespace {
-
-using testing::FakeBackend;
 
 constexpr const char* kKey = "0123456789abcdefghij";
 
@@ -54,7 +52,7 @@ struct Fixture : ::testing::Test {
     return got;
   }
 
-  FakeBackend backend;
+  host::HeadlessBackend backend;
   std::unique_ptr<Shell> shell;
   EchoModule* echo = nullptr;
 };
@@ -104,10 +102,10 @@ TEST_F(Fixture, ChannelFetchIsNeverGated) {
 }
 
 TEST_F(Fixture, CreatesConfiguredWindowsAndReportsCreation) {
-  backend.exit_status = 0;  // FakeBackend::run returns once ready has run
-  shell->run();
-  ASSERT_TRUE(backend.webviews.count("main"));
-  EXPECT_EQ(backend.webviews["main"]->spec.start_url, "https://app.tsy.io/");
+  backend.exit(0);  // the loop ends once ready has run
+  EXPECT_EQ(shell->run(), 0);
+  ASSERT_NE(backend.webview("main"), nullptr);
+  EXPECT_EQ(backend.webview("main")->url(), "https://app.tsy.io/");
   EXPECT_EQ(shell->window_labels(), std::vector<std::string>{"main"});
   EXPECT_EQ(shell->window_of_webview("main"), "main");
 }
@@ -116,22 +114,26 @@ TEST_F(Fixture, LocalPathStartAddressOpensOnTheLocalOrigin) {
   WindowDefinition second;
   second.label = "second";
   shell->create_window(second);
-  EXPECT_EQ(backend.webviews["second"]->spec.start_url, "http://shell.localhost/index.html");
+  ASSERT_NE(backend.webview("second"), nullptr);
+  EXPECT_EQ(backend.webview("second")->url(), "http://shell.localhost/index.html");
   EXPECT_THROW(shell->create_window(second), std::runtime_error);
 }
 
 TEST_F(Fixture, FailedWebviewDestroysItsWindow) {
-  backend.fail_webviews = true;
-  EXPECT_THROW(shell->create_window(WindowDefinition{}), std::runtime_error);
-  backend.drain();
-  EXPECT_TRUE(shell->window_labels().empty());
+  host::HeadlessBackend without_webviews({.webviews = false});
+  Shell failing(std::make_shared<ApplicationContext>(build_application_context()), without_webviews,
+                kKey, "");
+  EXPECT_THROW(failing.create_window(WindowDefinition{}), std::runtime_error);
+  without_webviews.run_pending();
+  EXPECT_TRUE(failing.window_labels().empty());
+  EXPECT_EQ(without_webviews.destroyed_windows(), std::vector<std::string>{"main"});
 }
 
 TEST_F(Fixture, LastWindowDestroyedEndsTheLoopWithZero) {
   shell->create_window(WindowDefinition{});
   shell->request_close("main");
-  backend.drain();
-  EXPECT_EQ(backend.exit_status, 0);
+  backend.run_pending();
+  EXPECT_EQ(backend.exit_status(), 0);
   EXPECT_TRUE(shell->window_labels().empty());
   EXPECT_EQ(shell->webview("main"), nullptr);
 }

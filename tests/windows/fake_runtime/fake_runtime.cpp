@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/windows/runtime_common/com_object.hpp"
+#include "tests/windows/runtime_common/filter_match.hpp"
 
 using namespace tessary::host::wv2;
 using namespace tessary::testing::runtime;
@@ -465,24 +466,6 @@ class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventA
   BOOL cancel_ = FALSE;
 };
 
-// The runtime's filter syntax: "*" any run of characters, "?" one character, a backslash
-// escapes the next; matched against the whole URI.
-bool filter_matches(std::wstring_view filter, std::wstring_view uri) {
-  if (filter.empty()) return uri.empty();
-  if (filter[0] == L'*') {
-    for (std::size_t skip = 0; skip <= uri.size(); ++skip) {
-      if (filter_matches(filter.substr(1), uri.substr(skip))) return true;
-    }
-    return false;
-  }
-  if (uri.empty()) return false;
-  if (filter[0] == L'\\' && filter.size() > 1) {
-    return filter[1] == uri[0] && filter_matches(filter.substr(2), uri.substr(1));
-  }
-  return (filter[0] == L'?' || filter[0] == uri[0]) &&
-         filter_matches(filter.substr(1), uri.substr(1));
-}
-
 // --- Web view --------------------------------------------------------------------------------
 class Environment;
 
@@ -537,8 +520,8 @@ class Webview final
   }
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
-    log("filter " + narrow(uri) + " " + std::to_string(context));
-    filters_.emplace_back(uri);
+    log("filter " + (uri ? narrow(uri) : std::string("(null)")) + " " + std::to_string(context));
+    if (uri) filters_.emplace_back(uri);  // a null filter matches nothing
     return S_OK;
   }
 
@@ -588,7 +571,8 @@ class Webview final
   void request(const wchar_t* uri, const wchar_t* method, std::string body,
                std::vector<std::pair<std::wstring, std::wstring>> headers) {
     bool filtered = false;
-    for (const auto& filter : filters_) filtered = filtered || filter_matches(filter, uri);
+    for (const auto& filter : filters_)
+      filtered = filtered || filter_matches(std::wstring_view(filter), std::wstring_view(uri));
     if (!filtered) {
       log("network " + narrow(uri) + " (no filter)");
       return;

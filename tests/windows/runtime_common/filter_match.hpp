@@ -1,0 +1,62 @@
+// How the web view runtime matches a WebResourceRequested filter against a request: a glob over
+// the whole URI without its fragment. "*" stands for any run of characters (none included), "?"
+// for exactly one, and a backslash makes the character after it literal (a backslash at the end
+// is itself). Portable, so the stand-ins' rule is tested on any machine.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace tessary::testing::runtime {
+
+template <typename Char>
+bool filter_matches(std::basic_string_view<Char> filter, std::basic_string_view<Char> uri) {
+  if (const auto hash = uri.find(Char('#')); hash != std::basic_string_view<Char>::npos) {
+    uri = uri.substr(0, hash);
+  }
+  // The filter as tokens: a literal character, or a wildcard (kAny for "?", kRun for "*").
+  struct Token {
+    enum Kind { kLiteral, kAny, kRun } kind;
+    Char c;
+  };
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < filter.size(); ++i) {
+    const Char c = filter[i];
+    if (c == Char('\\') && i + 1 < filter.size()) {
+      tokens.push_back({Token::kLiteral, filter[++i]});
+    } else if (c == Char('*')) {
+      tokens.push_back({Token::kRun, c});
+    } else if (c == Char('?')) {
+      tokens.push_back({Token::kAny, c});
+    } else {
+      tokens.push_back({Token::kLiteral, c});
+    }
+  }
+  // Greedy with one resumption point, the last "*": linear in practice, never exponential.
+  std::size_t t = 0, u = 0;
+  std::size_t star = tokens.size(), resume = 0;
+  while (u < uri.size()) {
+    if (t < tokens.size() && tokens[t].kind == Token::kRun) {
+      star = t++;
+      resume = u;
+    } else if (t < tokens.size() && (tokens[t].kind == Token::kAny || tokens[t].c == uri[u])) {
+      ++t;
+      ++u;
+    } else if (star != tokens.size()) {
+      t = star + 1;
+      u = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (t < tokens.size() && tokens[t].kind == Token::kRun) ++t;
+  return t == tokens.size();
+}
+
+// The runtime's own call: a null filter matches nothing.
+inline bool filter_matches(const wchar_t* filter, std::wstring_view uri) {
+  return filter != nullptr && filter_matches(std::wstring_view(filter), uri);
+}
+
+}  // namespace tessary::testing::runtime
