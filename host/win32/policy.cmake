@@ -15,6 +15,7 @@ add_library(tessary_win_policy STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../trace_event.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../background_throttling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../browser_process_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../webview2_failure.cpp
 )
 target_include_directories(tessary_win_policy PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tessary_win_policy PUBLIC nlohmann_json::nlohmann_json)

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "bridge/js_sources.hpp"
@@ -32,7 +33,6 @@ using namespace wv2;
 namespace {
 
 constexpr wchar_t kHostClass[] = L"TessaryWebviewHost";
-
 using AcceleratorKeyPressed =
     Handler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
             ICoreWebView2AcceleratorKeyPressedEventArgs*>;
@@ -90,17 +90,59 @@ std::wstring user_language() {
   return name;
 }
 
+// While no engine is left, the host window shows the failure message itself, with a Retry
+// button under it.
+void paint_failure_message(HWND hwnd, const std::wstring& words) {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT text = client;
+  InflateRect(&text, -24, 0);
+  text.bottom = client.bottom / 2 - 8;
+  // Measured first so that the text ends right above the button.
+  RECT measured = text;
+  DrawTextW(dc, words.c_str(), static_cast<int>(words.size()), &measured,
+            DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+  text.top = std::max(text.top, text.bottom - (measured.bottom - measured.top));
+  DrawTextW(dc, words.c_str(), static_cast<int>(words.size()), &text, DT_CENTER | DT_WORDBREAK);
+  EndPaint(hwnd, &paint);
+}
+
 LRESULT handle_host_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_SETFOCUS) {
-    // Pass the focus on to the browser's own window inside.
-    if (HWND child = GetWindow(hwnd, GW_CHILD)) SetFocus(child);
-    return 0;
-  }
-  if (message == WM_PARENTNOTIFY && (LOWORD(wparam) == WM_CREATE || LOWORD(wparam) == WM_DESTROY)) {
-    // Sent for every window made or destroyed below this one, at any depth.
-    if (auto* webview = reinterpret_cast<Win32Webview*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
-      webview->runtime_window_changed(reinterpret_cast<HWND>(lparam), LOWORD(wparam) == WM_CREATE);
-    }
+  auto* webview = reinterpret_cast<Win32Webview*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  switch (message) {
+    case WM_SETFOCUS:
+      // Pass the focus on to the browser's own window inside (or the Retry button).
+      if (HWND child = GetWindow(hwnd, GW_CHILD)) SetFocus(child);
+      return 0;
+    case WM_PARENTNOTIFY:
+      // Sent for every window made or destroyed below this one, at any depth.
+      if (webview && (LOWORD(wparam) == WM_CREATE || LOWORD(wparam) == WM_DESTROY)) {
+        webview->runtime_window_changed(reinterpret_cast<HWND>(lparam),
+                                        LOWORD(wparam) == WM_CREATE);
+      }
+      break;
+    case WM_PAINT:
+      if (!webview || webview->painted_failure().empty()) break;
+      paint_failure_message(hwnd, webview->painted_failure());
+      return 0;
+    case WM_SIZE:
+      if (webview) webview->layout_retry_button();
+      break;
+    case WM_COMMAND:
+      if (webview && LOWORD(wparam) == Win32Webview::kRetryButtonId &&
+          HIWORD(wparam) == BN_CLICKED) {
+        webview->retry();
+        return 0;
+      }
+      break;
+    default:
+      break;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -283,15 +325,16 @@ void Win32Webview::join_browser_process(const BrowserProcessOptions& options) {
 
 void Win32Webview::start(std::function<void(std::exception_ptr)> done) {
   created_ = std::move(done);
+  building_ = true;
   creation_step([this] { open_environment(); });
 }
 
-void Win32Webview::creation_step(std::function<void()> step) {
+void Win32Webview::creation_step(std::function<void()> step, unsigned build) {
   // Every step runs from the loop, never inside the runtime's handler that led to it: the
   // runtime raises nothing while one of its handlers runs.
-  backend_.post([this, alive = std::weak_ptr<bool>(alive_), step = std::move(step)] {
+  backend_.post([this, alive = std::weak_ptr<bool>(alive_), build, step = std::move(step)] {
     const auto live = alive.lock();
-    if (!live || !*live || !created_) return;
+    if (!live || !*live || !building_ || build != build_) return;
     try {
       step();
     } catch (...) {
@@ -301,15 +344,31 @@ void Win32Webview::creation_step(std::function<void()> step) {
 }
 
 void Win32Webview::creation_finished(std::exception_ptr error) {
-  if (!created_) return;
-  auto done = std::exchange(created_, nullptr);
-  // A failed creation leaves nothing of the web view behind; its window is the caller's.
-  if (error) close();
-  backend_.post([done = std::move(done), error] { done(error); });
+  if (!building_) return;
+  building_ = false;
+  if (auto done = std::exchange(created_, nullptr)) {
+    // A failed creation leaves nothing of the web view behind; its window is the caller's.
+    if (error) close();
+    backend_.post([done = std::move(done), error] { done(error); });
+    return;
+  }
+  // An engine built again after a failure: the window stays, with the failure message.
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+      rebuild_failed(failure.what());
+    } catch (...) {
+      rebuild_failed("unknown error");
+    }
+  }
 }
 
 void Win32Webview::close() {
   *alive_ = false;
+  building_ = false;
+  // A failure of the engine while the web view goes changes nothing.
+  recovery_.on_shutdown();
   if (std::exchange(in_browser_process_, false)) backend_.browser_process().leave();
   if (window_) window_->detach_webview(this);
   if (drop_target_) watch_nested_windows(false);
@@ -326,11 +385,13 @@ void Win32Webview::close() {
     DestroyWindow(host_);
     host_ = nullptr;
   }
+  retry_button_ = nullptr;
 }
 
 void Win32Webview::parent_destroyed() {
   // The host window went with its parent.
   host_ = nullptr;
+  retry_button_ = nullptr;
   close();
   window_ = nullptr;
   creation_finished(std::make_exception_ptr(
@@ -387,11 +448,12 @@ void Win32Webview::open_environment() {
   values.fluent_overlay_scroll_bars = process_options.fluent_overlay_scroll_bars;
   auto options = make_environment_options(std::move(values));
   // Counted from the request on, so that a window asked for while this one is still being built
-  // is measured against these options too; close() leaves again.
-  join_browser_process(process_options);
+  // is measured against these options too; close() leaves again. An engine built again after
+  // its browser process exited takes the same options and is counted already.
+  if (!in_browser_process_) join_browser_process(process_options);
 
   auto environment_done = EnvironmentCompleted::make(
-      [this, alive = std::weak_ptr<bool>(alive_)](
+      [this, alive = std::weak_ptr<bool>(alive_), build = build_](
           HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
         if (alive.expired()) return S_OK;
         ComPtr<ICoreWebView2Environment> held;
@@ -399,11 +461,13 @@ void Win32Webview::open_environment() {
           environment->AddRef();
           held = ComPtr<ICoreWebView2Environment>::adopt(environment);
         }
-        creation_step([this, result, held] {
-          check_environment_outcome(SUCCEEDED(result) && !held ? E_POINTER : result);
-          environment_ = held;
-          open_controller();
-        });
+        creation_step(
+            [this, result, held] {
+              check_environment_outcome(SUCCEEDED(result) && !held ? E_POINTER : result);
+              environment_ = held;
+              open_controller();
+            },
+            build);
         return S_OK;
       });
   check(create_environment(widen(folder), options.get(), environment_done));
@@ -411,21 +475,26 @@ void Win32Webview::open_environment() {
 
 void Win32Webview::open_controller() {
   auto controller_done = ControllerCompleted::make(
-      [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result,
-                                                  ICoreWebView2Controller* controller) -> HRESULT {
+      [this, alive = std::weak_ptr<bool>(alive_), build = build_](
+          HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
         if (alive.expired()) return S_OK;
         ComPtr<ICoreWebView2Controller> held;
         if (controller) {
           controller->AddRef();
           held = ComPtr<ICoreWebView2Controller>::adopt(controller);
         }
-        creation_step([this, result, held] {
-          check(SUCCEEDED(result) && !held ? E_POINTER : result);
-          controller_ = held;
-          check(controller_->get_CoreWebView2(webview_.put()));
-          if (!webview_) check(E_POINTER);
-          set_up_webview();
-        });
+        creation_step(
+            [this, result, held] {
+              check(SUCCEEDED(result) && !held ? E_POINTER : result);
+              controller_ = held;
+              check(controller_->get_CoreWebView2(webview_.put()));
+              if (!webview_) check(E_POINTER);
+              // An engine again: only it is new, the window stays as it is.
+              dead_ = false;
+              clear_painted_failure();
+              set_up_webview();
+            },
+            build);
         return S_OK;
       });
   if (auto environment10 = environment_.as<ICoreWebView2Environment10>()) {
@@ -463,15 +532,23 @@ void Win32Webview::set_up_webview() {
   }
   apply_settings();
   attach_handlers();
+  attach_failure_handlers();
   // The first document needs the bridge: navigation waits for every script's completion.
   add_scripts();
 }
 
 void Win32Webview::show_page() {
   if (!window_) return;
-  if (start_url_ != "about:blank") check(webview_->Navigate(widen(start_url_).c_str()));
+  // A new engine starts at the start address; one built again after a failure comes back to the
+  // page that was shown.
+  const bool first = static_cast<bool>(created_);
+  const std::string address = retry_address();
+  if (address != "about:blank") check(webview_->Navigate(widen(address).c_str()));
   check(controller_->put_IsVisible(hidden_page_.visible() ? TRUE : FALSE));
-  if (definition_.focus) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  // The window keeps its focus across a rebuild: the new page has it when the window has.
+  if (first ? definition_.focus : GetForegroundWindow() == window_->hwnd()) {
+    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
   if (definition_.drag_drop_enabled) register_drop_targets();
   fit_to_parent();
   attach_window_handlers();
@@ -536,9 +613,22 @@ void Win32Webview::attach_handlers() {
       NavigationStarting::make([this](ICoreWebView2*,
                                       ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
         if (!args) return S_OK;
+        // What is shown now is the address a rebuilt engine comes back to.
+        note_committed_address();
         CoTaskString uri;
         args->get_Uri(uri.put());
-        if (!requests_.navigation_starting(narrow(uri.get() ? uri.get() : L""))) {
+        const std::string address = narrow(uri.get() ? uri.get() : L"");
+        // Leaving the shell's failure page for the application (its Retry) starts over.
+        if (recovery_.showing_failure_page() && !is_engine_document(address)) {
+          recovery_.on_retry();
+        }
+        unresponsive_.reset();
+        // The shell's own failure page is not the application's navigation to judge.
+        if (std::exchange(showing_own_page_, false) && is_engine_document(address)) {
+          requests_.top_level_document_replaced();
+          return S_OK;
+        }
+        if (!requests_.navigation_starting(address)) {
           args->put_Cancel(TRUE);
           return S_OK;
         }
@@ -646,15 +736,17 @@ void Win32Webview::add_scripts() {
   for (const auto& script : scripts_) texts.push_back(widen(script.text));
   // A script is only sure to run in documents created after its completion.
   scripts_pending_ = texts.size();
-  auto added = ScriptAdded::make(
-      [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result, LPCWSTR) -> HRESULT {
-        if (alive.expired()) return S_OK;
-        creation_step([this, result] {
+  auto added = ScriptAdded::make([this, alive = std::weak_ptr<bool>(alive_), build = build_](
+                                     HRESULT result, LPCWSTR) -> HRESULT {
+    if (alive.expired()) return S_OK;
+    creation_step(
+        [this, result] {
           check(result);
           if (scripts_pending_ > 0 && --scripts_pending_ == 0) show_page();
-        });
-        return S_OK;
-      });
+        },
+        build);
+    return S_OK;
+  });
   for (const auto& text : texts) {
     check(webview_->AddScriptToExecuteOnDocumentCreated(text.c_str(), added.get()));
   }
@@ -681,6 +773,10 @@ constexpr char kNotTextScript[] = R"(console.error("a message to the shell must 
 }  // namespace
 
 void Win32Webview::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  // The shell's failure page has no bridge.
+  if (recovery_.showing_failure_page()) return;
+  note_committed_address();
+  unresponsive_.reset();
   WebMessage message = read_web_message(args);
   if (!message.text) {
     if (webview_) webview_->ExecuteScript(widen(kNotTextScript).c_str(), nullptr);
@@ -694,6 +790,7 @@ void Win32Webview::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args
 void Win32Webview::attach_frame_messages() {
   frame_messages_ = std::make_unique<FrameMessages>(
       backend_, [this](const WebMessage& message, std::function<void(std::string)> eval_in_frame) {
+        if (recovery_.showing_failure_page()) return;
         if (!message.text) {
           eval_in_frame(kNotTextScript);
           return;
@@ -717,6 +814,15 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
       answer_request(args, requests_.local_request(url));
       return;
     case ShellAddress::Ipc:
+      if (recovery_.showing_failure_page()) {
+        // The shell's failure page has no bridge.
+        HttpResponse refused;
+        refused.status = 403;
+        answer_request(args, refused);
+        return;
+      }
+      note_committed_address();
+      unresponsive_.reset();
       break;
   }
 
@@ -949,7 +1055,8 @@ PhysicalSize Win32Webview::size() const {
 }
 
 std::string Win32Webview::url() const {
-  if (!webview_) return {};
+  // With no engine behind the window, the page that was shown, as it comes back.
+  if (!webview_) return dead_ ? retry_address() : std::string();
   CoTaskString source;
   if (FAILED(webview_->get_Source(source.put())) || !source.get()) return {};
   return narrow(source.get());

@@ -11,6 +11,8 @@
 
 #include "host/background_throttling.hpp"
 #include "host/browser_process_options.hpp"
+#include "host/engine_recovery.hpp"
+#include "host/webview2_failure.hpp"
 #include "host/win32/backend_impl.hpp"
 #include "host/win32/held_requests.hpp"
 
@@ -58,9 +60,18 @@ class Win32Webview final : public NativeWebview {
   // A window of this process was made (or destroyed) anywhere (webview_drop.cpp).
   void nested_window_changed(HWND window, bool created);
 
+  // For the host window: the message it paints while no engine is left (empty when none), and
+  // its Retry button.
+  static constexpr int kRetryButtonId = 1;
+  const std::wstring& painted_failure() const { return painted_failure_; }
+  void retry();
+  void layout_retry_button();
+
  private:
   void create_host_window();
-  void creation_step(std::function<void()> step);
+  // Runs `step` from the loop while build `build` of the engine is the one under way.
+  void creation_step(std::function<void()> step, unsigned build);
+  void creation_step(std::function<void()> step) { creation_step(std::move(step), build_); }
   void creation_finished(std::exception_ptr error);
   void open_environment();
   void open_controller();
@@ -88,6 +99,19 @@ class Win32Webview final : public NativeWebview {
   void join_browser_process(const BrowserProcessOptions& options);
   void take_steps(const std::vector<HiddenPageStep>& steps);
 
+  // Engine failures (webview_recovery.cpp).
+  void attach_failure_handlers();
+  void note_committed_address();
+  std::string retry_address() const;
+  void on_process_failed(int kind, int reason, int exit_code);
+  void browser_process_exited();
+  void drop_dead_engine();
+  void start_rebuild();
+  void rebuild_failed(const std::string& why);
+  void show_failure_page(EngineFailure failure, const std::string& detail);
+  void paint_failure(EngineFailure failure, const std::string& detail, bool gave_up = true);
+  void clear_painted_failure();
+
   Win32BackendImpl& backend_;
   Win32Window* window_;
   WebviewRequests& requests_;
@@ -95,8 +119,12 @@ class Win32Webview final : public NativeWebview {
   std::string label_;
   std::string start_url_;
   std::vector<BridgeScript> scripts_;
-  // Set while the runtime builds the web view.
+  // Set while the runtime builds the web view for the first time.
   std::function<void(std::exception_ptr)> created_;
+  // Whether the runtime builds an engine now (at creation or after the browser process exited),
+  // and which build it is: completions of an older one are stale.
+  bool building_ = false;
+  unsigned build_ = 0;
   std::size_t scripts_pending_ = 0;
   HWND host_ = nullptr;
   ComPtr<wv2::ICoreWebView2Environment> environment_;
@@ -115,6 +143,17 @@ class Win32Webview final : public NativeWebview {
   HiddenPagePolicy hidden_page_;
   // Page requests waiting for the shell's reply.
   HeldRequests held_requests_;
+  // Engine failures: the policy, the address to come back to, and the state of a rebuild after
+  // the browser process exited.
+  EngineRecovery recovery_;
+  UnresponsiveEpisodes unresponsive_;
+  std::string committed_url_;
+  bool dead_ = false;              // no engine behind the window
+  bool browser_released_ = false;  // the dead engine's group let go of the profile folder
+  bool rebuild_wanted_ = false;
+  bool showing_own_page_ = false;  // the failure page is on its way
+  std::wstring painted_failure_;
+  HWND retry_button_ = nullptr;
   // Cleared when this object goes; work posted from other threads checks it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -8,6 +8,15 @@ import readline from 'node:readline';
 import { chromium } from 'playwright-core';
 import { deferred, pollUntil } from './waits.mjs';
 
+// How long the page's renderer may leave a trivial evaluation unanswered before it is reported
+// unresponsive, and again while it stays so.
+const UNRESPONSIVE_MS = 5000;
+// The exit code reported for a renderer that crashed: the status of a process ended by a
+// breakpoint trap, as a deliberate crash ends a renderer on Windows.
+const RENDERER_CRASH_EXIT_CODE = -2147483645;
+// The exit code reported for a browser process that exited (TerminateProcess's usual code).
+const BROWSER_EXIT_CODE = 1;
+
 export const BROWSER_ARGS = [
   '--no-sandbox',
   '--disable-gpu',
@@ -152,6 +161,8 @@ export class ForwardedWebview {
     this.loading = Promise.resolve();
     this.navigationId = 0;
     this.nextScriptId = 1;
+    this.liveScripts = new Map(); // script id -> script, for every new renderer of this page
+    this.scriptHandles = new Map();
     this.ready = this.#setUp();
     this.ready.catch(() => {});
     // Messages for this page run in order after the page exists; none waits for a page load.
@@ -159,17 +170,31 @@ export class ForwardedWebview {
   }
 
   async #setUp() {
-    const context = this.private ? await this.driver.privateContext() : await this.driver.sharedContext();
+    this.context = this.private ? await this.driver.privateContext() : await this.driver.sharedContext();
+    this.browser = this.context.browser();
+    await this.#openPage();
+    this.#watchResponsiveness();
+    return this;
+  }
+
+  // A page with everything the runtime gives its documents: at creation, and again as the new
+  // renderer that replaces one that exited (`replacing`: the settings made so far apply again).
+  async #openPage(replacing = false) {
+    const context = this.context;
     const page = await context.newPage();
     this.page = page;
+    const current = () => this.page === page;
     page.on('console', (m) => this.console.push({ type: m.type(), text: m.text() }));
     page.on('framenavigated', (frame) => {
-      if (frame === page.mainFrame() && !frame.url().startsWith('chrome-error:')) {
-        this.#send({ type: 'source-changed', url: frame.url() });
-      }
+      if (!current() || frame !== page.mainFrame() || frame.url().startsWith('chrome-error:')) return;
+      // The empty document of a renderer that replaced a crashed one is no navigation of the
+      // web view: its source stays the crashed address.
+      if (this.crashedUrl !== undefined && frame.url() === 'about:blank') return;
+      this.committedUrl = frame.url();
+      this.#send({ type: 'source-changed', url: frame.url() });
     });
-    this.#reportLoads(page);
-    this.#reportFrames(page);
+    this.#reportLoads(page, current);
+    this.#reportFrames(page, current);
     page.on('download', (download) => this.#download(download));
     await page.exposeBinding('__tessaryWebviewPost', (source, json, isString) => {
       // An iframe's message reaches its own frame object only; one inside an iframe has none.
@@ -193,12 +218,86 @@ export class ForwardedWebview {
       else this.#send({ type, ...fields });
     });
     await page.addInitScript({ content: RUNTIME_SHIM });
+    for (const [scriptId, script] of this.liveScripts) {
+      this.scriptHandles.set(scriptId, await page.addInitScript({ content: script }));
+    }
     await page.route('**/*', (route) => this.#route(route));
     this.cdp = await context.newCDPSession(page);
+    // The page's own renderer: Playwright's `crash` event also fires for a frame of another site
+    // whose renderer crashed, which leaves the top document alive.
+    this.cdp.on('Inspector.targetCrashed', () => this.#rendererExited(page));
+    await this.cdp.send('Inspector.enable');
     if (this.bounds?.width > 0 && this.bounds?.height > 0) {
       await page.setViewportSize({ width: this.bounds.width, height: this.bounds.height });
     }
-    return this;
+    if (replacing) {
+      for (const [name, value] of Object.entries(this.settings)) await this.#apply(name, value).catch(() => {});
+    }
+  }
+
+  // The page's renderer exited (DevTools Page.crash, a chrome://crash navigation, a kill):
+  // reported as the main frame's renderer exited, crashed; its frames are gone with it. A new
+  // renderer with an empty page replaces it, as the runtime does, and a reload brings back the
+  // address that was shown.
+  #rendererExited(page) {
+    if (this.page !== page || this.closed) return;
+    this.crashedUrl = this.committedUrl ?? 'about:blank';
+    for (const id of this.frameIds.values()) this.#send({ type: 'frame-destroyed', frame: id });
+    this.frameIds.clear();
+    this.driver.reportFailure(this, { kind: 1, reason: 3, exitCode: RENDERER_CRASH_EXIT_CODE });
+    const replaced = this.#openPage(true).finally(() => page.close().catch(() => {}));
+    replaced.catch(() => {});
+    this.#then(() => replaced);
+  }
+
+  // Unresponsiveness as the browser sees it: a trivial evaluation in the page that gets no answer
+  // while the page's main thread is busy. While it stays unanswered the main frame's renderer is
+  // reported unresponsive, again every few seconds. A frozen page is left alone.
+  #watchResponsiveness() {
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms).unref());
+    const watching = () => !this.closed && !this.driver.closing;
+    (async () => {
+      while (watching()) {
+        await pause(1000);
+        const cdp = this.cdp;
+        if (!watching() || this.frozen || this.crashedUrl !== undefined) continue;
+        let answered = false;
+        const ping = cdp.send('Runtime.evaluate', { expression: '0' }).then(
+          () => (answered = true),
+          () => (answered = true),
+        );
+        while (!answered && watching() && this.cdp === cdp && !this.frozen) {
+          await Promise.race([ping, pause(UNRESPONSIVE_MS)]);
+          if (answered || !watching() || this.cdp !== cdp || this.frozen) break;
+          this.unresponsive = true;
+          this.driver.reportFailure(this, { kind: 2, reason: 1, exitCode: 0 });
+        }
+        this.unresponsive = false;
+      }
+    })();
+  }
+
+  // Reloading or navigating is the runtime's documented recovery from a page that does not
+  // answer: the script that holds its renderer is ended first, at once, since the messages
+  // queued for the page wait behind it too.
+  #endHungScript() {
+    if (this.unresponsive) this.cdp.send('Runtime.terminateExecution').catch(() => {});
+  }
+
+  // Crashes this page's renderer, as a fault in it would.
+  crashRenderer() {
+    this.cdp.send('Page.crash').catch(() => {});
+  }
+
+  // Crashes the renderer of a frame of another site (when it has a process of its own):
+  // reported as a subframe's renderer exited; the top document lives on.
+  async crashFrame(frame) {
+    const session = await this.context.newCDPSession(frame);
+    session.on('Inspector.targetCrashed', () =>
+      this.driver.reportFailure(this, { kind: 3, reason: 3, exitCode: RENDERER_CRASH_EXIT_CODE }),
+    );
+    await session.send('Inspector.enable').catch(() => {});
+    session.send('Page.crash').catch(() => {});
   }
 
   #send(message) {
@@ -230,13 +329,15 @@ export class ForwardedWebview {
           // script's completion, and runs without it.
           await this.loading;
           const scriptId = String(this.nextScriptId++);
+          this.liveScripts.set(scriptId, message.script);
           const disposable = await this.page.addInitScript({ content: message.script });
-          (this.scriptHandles ??= new Map()).set(scriptId, disposable);
+          this.scriptHandles.set(scriptId, disposable);
           this.driver.send({ type: 'done', id: message.id, result: scriptId });
         });
         break;
       case 'remove-script':
-        this.#then(() => this.scriptHandles?.get(message.scriptId)?.dispose?.());
+        this.liveScripts.delete(message.scriptId);
+        this.#then(() => this.scriptHandles.get(message.scriptId)?.dispose?.());
         break;
       case 'filter':
         this.filters.push({ uri: message.uri, context: message.context, match: wildcardRegExp(message.uri) });
@@ -247,11 +348,17 @@ export class ForwardedWebview {
         break;
       }
       case 'navigate':
-        this.#then(() => this.#load(() => this.page.goto(message.url)));
+        this.#endHungScript();
+        this.#then(() => {
+          this.crashedUrl = undefined;
+          this.#load(() => this.page.goto(message.url));
+        });
         break;
       case 'navigate-to-string':
+        this.#endHungScript();
         // No navigation request brings this document: its load is a navigation of its own.
         this.#then(() => {
+          this.crashedUrl = undefined;
           this.navigationId++;
           this.httpStatus = undefined;
           this.#load(() => this.page.setContent(message.html));
@@ -289,7 +396,17 @@ export class ForwardedWebview {
         this.driver.applied.push({ webview: this.label, command: 'internal_toggle_devtools' });
         break;
       case 'reload':
-        this.#then(() => void this.page.reload().catch(() => {}));
+        this.#endHungScript();
+        this.#then(() => {
+          if (this.crashedUrl !== undefined) {
+            // The new renderer shows an empty page; the reload brings back what was shown.
+            const url = this.crashedUrl;
+            this.crashedUrl = undefined;
+            if (url !== 'about:blank') this.#load(() => this.page.goto(url));
+            return;
+          }
+          void this.page.reload().catch(() => {});
+        });
         break;
       case 'go-back':
         this.#then(() => void this.page.goBack().catch(() => {}));
@@ -322,10 +439,12 @@ export class ForwardedWebview {
   #lifecycle(message) {
     this.lifecycleQueue = (this.lifecycleQueue ?? this.ready).then(async () => {
       const frozen = message.type === 'suspend';
+      if (frozen) this.frozen = true;
       try {
         if (frozen) await this.#focusEmulation(false);
         await this.cdp.send('Page.setWebLifecycleState', { state: frozen ? 'frozen' : 'active' });
         if (!frozen) await this.#focusEmulation(true);
+        if (!frozen) this.frozen = false;
         (this.lifecycle ??= []).push(frozen ? 'frozen' : 'active');
         if (frozen) this.driver.send({ type: 'done', id: message.id, result: true });
       } catch (error) {
@@ -362,11 +481,12 @@ export class ForwardedWebview {
   // Every iframe of the top document gets an id and is reported, as the runtime's FrameCreated,
   // once its first document arrives (its name is known then) or it first posts, whichever comes
   // first; and again when it goes, as the frame's Destroyed. Frames inside iframes are not.
-  #reportFrames(page) {
-    this.frameIds = new Map();
-    this.nextFrameId = 1;
+  #reportFrames(page, current) {
+    this.frameIds ??= new Map();
+    this.nextFrameId ??= 1;
     page.on('framenavigated', (frame) => this.#frameId(frame));
     page.on('framedetached', (frame) => {
+      if (!current()) return;
       const id = this.frameIds.get(frame);
       if (id === undefined) return;
       this.frameIds.delete(frame);
@@ -406,10 +526,10 @@ export class ForwardedWebview {
   // Each top-level navigation ends in one navigation-completed with what Chromium saw: the load
   // event of the new document (success, the response's HTTP status), or the network error that
   // failed it (success false, the error's status). Chromium's own error page is not a success.
-  #reportLoads(page) {
-    this.loadResults = [];
-    this.completedNavigations = new Set();
-    this.navigationOf = new WeakMap(); // request → its navigation id
+  #reportLoads(page, current) {
+    this.loadResults ??= [];
+    this.completedNavigations ??= new Set();
+    this.navigationOf ??= new WeakMap(); // request → its navigation id
     const finish = (navigationId, result) => {
       if (this.completedNavigations.has(navigationId)) return;
       this.completedNavigations.add(navigationId);
@@ -424,16 +544,17 @@ export class ForwardedWebview {
       return this.navigationOf.get(first);
     };
     page.on('response', (response) => {
-      if (navigationIdOf(response.request()) === this.navigationId) this.httpStatus = response.status();
+      if (current() && navigationIdOf(response.request()) === this.navigationId) this.httpStatus = response.status();
     });
     page.on('requestfailed', (request) => {
+      if (!current()) return;
       const navigationId = navigationIdOf(request);
       if (navigationId === undefined) return;
       const failure = request.failure()?.errorText ?? '';
       finish(navigationId, { success: false, httpStatus: 0, webErrorStatus: webErrorStatus(failure), failure });
     });
     page.on('load', () => {
-      if (page.mainFrame().url().startsWith('chrome-error:')) return;
+      if (!current() || page.mainFrame().url().startsWith('chrome-error:')) return;
       finish(this.navigationId, { success: true, httpStatus: this.httpStatus ?? 0, webErrorStatus: 0 });
       page.title().then((title) => this.#send({ type: 'title', title }), () => {});
     });
@@ -661,6 +782,46 @@ export class ForwardingDriver {
     this.connected = deferred();
     this.disconnected = deferred();
     this.socket = null;
+    this.failures = []; // { webview, label, kind, reason, exitCode, at } of every process failure
+    this.closing = false;
+  }
+
+  // Reports a failure of one of a page's processes (kinds 1-9) to the runtime.
+  reportFailure(view, { kind, reason, exitCode }) {
+    this.failures.push({ webview: view.id, label: view.label, kind, reason, exitCode, at: Date.now() });
+    if (this.verbose) this.log(`driver: process failure ${kind} of web view ${view.id}`);
+    this.send({ type: 'process-failed', webview: view.id, kind, reason, exitCode, description: '' });
+  }
+
+  // Kills the browser process with SIGKILL, as a fault or a task manager ends it.
+  async killBrowser() {
+    const browser = await this.browserPromise;
+    const session = await browser.newBrowserCDPSession();
+    const { processInfo } = await session.send('SystemInfo.getProcessInfo');
+    const pid = processInfo.find((p) => p.type === 'browser')?.id;
+    if (!pid) throw new Error('the browser process is not listed');
+    this.browserKilled = true;
+    process.kill(pid, 'SIGKILL');
+  }
+
+  // The browser went away while in use: every page of it is gone, and the runtime hears that the
+  // browser process exited. The next web view starts a new browser.
+  #browserGone(browser) {
+    if (this.closing) return;
+    this.browserPromise = null;
+    this.contextPromise = null;
+    for (const view of [...this.webviews.values()]) {
+      if (view.browser && view.browser !== browser) continue;
+      view.closed = true;
+      this.webviews.delete(view.id);
+    }
+    // Killed by this driver: terminated; otherwise it ended by itself (a crash, DevTools
+    // Browser.crash), which is all that is known of it.
+    const reason = this.browserKilled ? 2 : 0;
+    this.browserKilled = false;
+    this.failures.push({ kind: 0, reason, exitCode: BROWSER_EXIT_CODE, at: Date.now() });
+    if (this.verbose) this.log('driver: the browser process exited');
+    this.send({ type: 'browser-exited', reason, exitCode: BROWSER_EXIT_CODE });
   }
 
   // Starts listening on 127.0.0.1; resolves with the port.
@@ -673,11 +834,16 @@ export class ForwardingDriver {
   }
 
   async #browser() {
-    this.browserPromise ??= chromium.launch({
-      executablePath: process.env.TESSARY_CHROMIUM || '/usr/bin/chromium',
-      headless: true,
-      args: BROWSER_ARGS,
-    });
+    this.browserPromise ??= chromium
+      .launch({
+        executablePath: process.env.TESSARY_CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        args: BROWSER_ARGS,
+      })
+      .then((browser) => {
+        browser.on('disconnected', () => this.#browserGone(browser));
+        return browser;
+      });
     return this.browserPromise;
   }
 
@@ -829,13 +995,15 @@ export class ForwardingDriver {
   // height} (the client size, by a frame drag), 'move' {x, y} (the outer corner, by a title bar
   // drag), 'focus' {focused} (another window activated, then this one again), 'theme' {theme}
   // (the system's app mode switched), 'scale' {scaleFactor} (the monitor's scale changed),
-  // 'close' (its close button). 'state' changes nothing. Resolves, once the window has handled
-  // it, with the window's state: {exists, outer, client, monitor, active}.
+  // 'close' (its close button), 'press' {text} (a click on a push button of the program's inside
+  // it). 'state' changes nothing. Resolves, once the window has handled it, with the window's
+  // state: {exists, outer, client, monitor, active, buttons}.
   windowCommand(view, command, fields = {}) {
     return this.ask({ ...fields, type: 'window-command', webview: view.id, command });
   }
 
   async close() {
+    this.closing = true;
     this.socket?.destroy();
     this.server?.close();
     for (const view of this.webviews.values()) view.closed = true;

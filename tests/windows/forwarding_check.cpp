@@ -5,14 +5,19 @@
 // left unanswered (it goes on to the network); a script registered for new documents runs before
 // the page's own, but only in documents created after its completion; web messages both ways
 // with the posting document's address; ExecuteScript's JSON result; messages that keep their
-// type, iframes with their own message event, the results of finished loads, and one set of
-// options per user data folder. Prints "ok ..." / "FAIL ..." lines; status 0 when all hold.
+// type, iframes with their own message event, the results of finished loads, one set of options
+// per user data folder, and process failures produced in Chromium (a renderer crash, a page that
+// stops answering, the browser process crashing) reported as the runtime reports them, a dead web
+// view's calls failing, and a new environment getting a new browser. Prints "ok ..." / "FAIL ..."
+// lines; status 0 when all hold.
 #include <windows.h>
 // windows.h first.
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,8 @@
 #include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
 #include "host/win32/webview2_frames.hpp"
+#include "host/win32/webview2_keys.hpp"
+#include "host/win32/webview2_process_failed.hpp"
 
 using namespace tessary::host::win32;
 using namespace tessary::host::wv2;
@@ -384,6 +391,201 @@ void check_options_per_folder() {
          "an environment on another folder takes its own options");
 }
 
+using ProcessFailed = Handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                              ICoreWebView2ProcessFailedEventArgs*>;
+using BrowserExited =
+    Handler<ICoreWebView2BrowserProcessExitedEventHandler, ICoreWebView2Environment*,
+            ICoreWebView2BrowserProcessExitedEventArgs*>;
+using DevToolsDone =
+    Handler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, HRESULT, LPCWSTR>;
+
+constexpr HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+struct Failure {
+  int kind = -1;
+  int reason = -1;
+  int exit_code = 0;
+};
+
+// ExecuteScript's result text, or empty when it did not complete in time.
+std::string evaluate(ICoreWebView2* webview, const wchar_t* script, DWORD seconds) {
+  auto answer = std::make_shared<std::string>();
+  auto done = std::make_shared<bool>(false);
+  auto executed = ScriptExecuted::make([answer, done](HRESULT, LPCWSTR json) {
+    const Entered in_handler;
+    *answer = narrow(json);
+    *done = true;
+    return S_OK;
+  });
+  if (FAILED(call([&] { return webview->ExecuteScript(script, executed.get()); }))) return {};
+  pump_until([&] { return *done; }, seconds);
+  return *answer;
+}
+
+// Asks until the page answers `expected` (a page being replaced answers nothing meanwhile).
+bool evaluates_to(ICoreWebView2* webview, const wchar_t* script, const std::string& expected,
+                  DWORD seconds) {
+  const ULONGLONG deadline = GetTickCount64() + seconds * 1000ull;
+  while (GetTickCount64() < deadline) {
+    if (evaluate(webview, script, 2) == expected) return true;
+  }
+  return false;
+}
+
+// Creates an environment on the check's folder and a controller in `window`.
+ComPtr<ICoreWebView2Controller> new_controller(HWND window,
+                                               ComPtr<ICoreWebView2Environment>& environment) {
+  HRESULT outcome = E_PENDING;
+  auto environment_done = EnvironmentCompleted::make([&](HRESULT r, ICoreWebView2Environment* e) {
+    const Entered in_handler;
+    outcome = r;
+    if (e) {
+      e->AddRef();
+      environment = ComPtr<ICoreWebView2Environment>::adopt(e);
+    }
+    return S_OK;
+  });
+  call([&] { return create_environment(L"C:\\forwarding-check", nullptr, environment_done); });
+  pump_until([&] { return outcome != E_PENDING; }, 60);
+  if (!environment) return {};
+  ComPtr<ICoreWebView2Controller> controller;
+  outcome = E_PENDING;
+  auto controller_done = ControllerCompleted::make([&](HRESULT r, ICoreWebView2Controller* c) {
+    const Entered in_handler;
+    outcome = r;
+    if (c) {
+      c->AddRef();
+      controller = ComPtr<ICoreWebView2Controller>::adopt(c);
+    }
+    return S_OK;
+  });
+  call([&] { return environment->CreateCoreWebView2Controller(window, controller_done.get()); });
+  pump_until([&] { return outcome != E_PENDING; }, 60);
+  return controller;
+}
+
+// The process failures of a page in Chromium, as the runtime reports them.
+void check_process_failures(HWND window, ComPtr<ICoreWebView2Environment> environment,
+                            ComPtr<ICoreWebView2Controller> controller,
+                            ComPtr<ICoreWebView2> webview) {
+  std::vector<Failure> failures;
+  std::vector<std::string> order;  // "failed <kind>" and "exited <exit kind>", as they came
+  EventRegistrationToken token{};
+  auto on_failed =
+      ProcessFailed::make([&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        const Entered in_handler;
+        Failure failure;
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+        if (SUCCEEDED(call([&] { return args->get_ProcessFailedKind(&kind); })))
+          failure.kind = kind;
+        void* raw = nullptr;
+        if (SUCCEEDED(args->QueryInterface(kIid<ICoreWebView2ProcessFailedEventArgs2>, &raw))) {
+          auto* two = static_cast<ICoreWebView2ProcessFailedEventArgs2*>(raw);
+          COREWEBVIEW2_PROCESS_FAILED_REASON reason{};
+          if (SUCCEEDED(call([&] { return two->get_Reason(&reason); }))) failure.reason = reason;
+          call([&] { return two->get_ExitCode(&failure.exit_code); });
+          two->Release();
+        }
+        failures.push_back(failure);
+        order.push_back("failed " + std::to_string(failure.kind));
+        return S_OK;
+      });
+  call([&] { return webview->add_ProcessFailed(on_failed.get(), &token); });
+  auto on_exited = BrowserExited::make(
+      [&](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs* args) {
+        const Entered in_handler;
+        COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind{};
+        call([&] { return args->get_BrowserProcessExitKind(&kind); });
+        order.push_back("exited " + std::to_string(kind));
+        return S_OK;
+      });
+  auto environment5 = environment.as<ICoreWebView2Environment5>();
+  report(environment5 && SUCCEEDED(call([&] {
+           return environment5->add_BrowserProcessExited(on_exited.get(), &token);
+         })),
+         "the environment takes a BrowserProcessExited handler");
+  if (!environment5) return;
+  const auto count = [&](int kind) {
+    return std::count_if(failures.begin(), failures.end(),
+                         [kind](const Failure& f) { return f.kind == kind; });
+  };
+
+  // The page's renderer crashes: reported; a reload brings the page back.
+  call([&] { return webview->Navigate(L"http://check.localhost/page"); });
+  report(evaluates_to(webview.get(), L"document.title", "\"check\"", 60),
+         "the page to fail is shown");
+  call([&] {
+    return webview->CallDevToolsProtocolMethod(
+        L"Page.crash", L"{}", DevToolsDone::make([](HRESULT, LPCWSTR) { return S_OK; }).get());
+  });
+  pump_until([&] { return count(1) > 0; }, 60);
+  const auto crash =
+      std::find_if(failures.begin(), failures.end(), [](const Failure& f) { return f.kind == 1; });
+  report(crash != failures.end() && crash->reason == COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+         "a crashed renderer is reported: kind 1 (main frame's renderer exited), reason 3");
+  call([&] { return webview->Reload(); });
+  report(evaluates_to(webview.get(), L"document.title", "\"check\"", 60),
+         "a reload after the crash brings the page back");
+
+  // The page stops answering: reported, again while it lasts; a reload recovers it.
+  evaluate(webview.get(), L"setTimeout(() => { for (;;); }, 0); 0", 10);
+  pump_until([&] { return count(2) >= 2; }, 60);
+  report(count(2) >= 2, "a page in an endless loop is reported unresponsive, repeatedly (" +
+                            std::to_string(count(2)) + " reports)");
+  call([&] { return webview->Reload(); });
+  report(evaluates_to(webview.get(), L"document.title", "\"check\"", 60),
+         "a reload recovers the unresponsive page");
+
+  // The browser process crashes: every web view fails with kind 0, then the environment hears
+  // that the group ended, and the dead objects refuse every call.
+  order.clear();
+  call([&] {
+    return webview->CallDevToolsProtocolMethod(
+        L"Browser.crash", L"{}", DevToolsDone::make([](HRESULT, LPCWSTR) { return S_OK; }).get());
+  });
+  pump_until([&] { return std::find(order.begin(), order.end(), "exited 1") != order.end(); }, 60);
+  std::string seen;
+  for (const auto& step : order) seen += (seen.empty() ? "" : ", ") + step;
+  report(order == std::vector<std::string>{"failed 0", "exited 1"},
+         "a browser crash: ProcessFailed kind 0, then BrowserProcessExited failed (" + seen + ")");
+  report(
+      call([&] { return webview->ExecuteScript(L"1", nullptr); }) == kInvalidState &&
+          call([&] { return controller->put_IsVisible(TRUE); }) == kInvalidState &&
+          call([&] { return webview->Navigate(L"http://check.localhost/page"); }) == kInvalidState,
+      "the dead web view's and controller's calls fail with ERROR_INVALID_STATE");
+  auto unused = ControllerCompleted::make([](HRESULT, ICoreWebView2Controller*) { return S_OK; });
+  report(call([&] { return environment->CreateCoreWebView2Controller(window, unused.get()); }) ==
+             kInvalidState,
+         "the dead environment makes no controller");
+
+  // A new environment on the same folder has a new browser; its last controller closing ends
+  // that browser normally.
+  ComPtr<ICoreWebView2Environment> fresh;
+  auto again = new_controller(window, fresh);
+  ComPtr<ICoreWebView2> page;
+  if (again) call([&] { return again->get_CoreWebView2(page.put()); });
+  report(page && evaluate(page.get(), L"6 * 7", 60) == "42",
+         "a new environment after the crash runs pages again");
+  if (!page) return;
+  int normal = -1;
+  auto on_end = BrowserExited::make(
+      [&](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs* args) {
+        const Entered in_handler;
+        COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind{};
+        call([&] { return args->get_BrowserProcessExitKind(&kind); });
+        normal = kind;
+        return S_OK;
+      });
+  if (auto fresh5 = fresh.as<ICoreWebView2Environment5>()) {
+    call([&] { return fresh5->add_BrowserProcessExited(on_end.get(), &token); });
+  }
+  call([&] { return again->Close(); });
+  pump_until([&] { return normal != -1; }, 30);
+  report(normal == COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL,
+         "closing the last web view ends the browser normally (exit kind " +
+             std::to_string(normal) + ")");
+}
+
 }  // namespace
 
 int main() {
@@ -571,6 +773,7 @@ int main() {
   check_frames_and_message_types(environment.get(), webview.get());
   check_load_results(environment.get(), webview.get());
   check_options_per_folder();
+  check_process_failures(window, environment, controller, webview);
 
   report(g_misplaced == 0,
          "every handler ran on the creating thread, outside calls into the "

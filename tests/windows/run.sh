@@ -407,7 +407,8 @@ fi
 
 # --- The forwarding runtime's own promises ------------------------------------------------------
 # Threading (completions and events on the creating thread, never inside a call), held requests
-# (answered now, after a deferral, left to the network), scripts, messages, ExecuteScript.
+# (answered now, after a deferral, left to the network), scripts, messages, ExecuteScript, process
+# failures (a renderer crash, an unresponsive page, the browser process crashing).
 if ! command -v node > /dev/null || [[ ! -d "$root/tests/browser/node_modules/playwright-core" ]] ||
   [[ ! -x /usr/bin/chromium ]]; then
   skip "forwarding runtime check" "node, /usr/bin/chromium or tests/browser/node_modules missing (tools/deps.sh installs them)"

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "tests/windows/forwarding_runtime/browser_group.hpp"
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
 #include "tests/windows/forwarding_runtime/window_actions.hpp"
@@ -130,6 +131,10 @@ void deliver(const Json& message) {
   }
   if (type == "window-command") {
     window_command(message);
+    return;
+  }
+  if (type == "browser-exited") {
+    browser_exited(message);
     return;
   }
   if (type == "done") {

@@ -10,7 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "tests/windows/forwarding_runtime/browser_group.hpp"
 #include "tests/windows/forwarding_runtime/connection.hpp"
+#include "tests/windows/forwarding_runtime/event_args.hpp"
+#include "tests/windows/forwarding_runtime/event_list.hpp"
 #include "tests/windows/forwarding_runtime/resources.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
 #include "tests/windows/forwarding_runtime/webview.hpp"
@@ -96,6 +99,7 @@ class ControllerOptions final
 };
 
 std::atomic<int> g_pages{0};
+std::atomic<int> g_environments{0};
 
 // The browser process of a user data folder, as far as options go: the options it was started
 // with, held by every environment on the folder. Another environment on the folder must bring
@@ -136,10 +140,28 @@ class Environment final
                     ICoreWebView2Environment8, ICoreWebView2Environment9,
                     ICoreWebView2Environment10> {
  public:
-  // Holds its place on the folder's browser process (join_folder) until it goes.
-  Environment(std::wstring folder, std::wstring key)
-      : folder_(std::move(folder)), key_(std::move(key)) {}
-  ~Environment() override { leave_folder(key_); }
+  // Holds its place on the folder's browser process (join_folder) until it goes, and belongs to
+  // the browser group of the driver's Chromium that lives when it is made.
+  Environment(std::wstring folder, std::wstring key, HWND queue)
+      : folder_(std::move(folder)),
+        key_(std::move(key)),
+        queue_(queue),
+        group_key_("environment " + std::to_string(++g_environments)) {
+    join(current_group());
+  }
+  ~Environment() override {
+    leave_group(group_key_);
+    leave_folder(key_);
+  }
+
+  HRESULT STDMETHODCALLTYPE
+  add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    return exited_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) override {
+    return exited_.remove(token);
+  }
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -184,13 +206,18 @@ class Environment final
   HRESULT create(HWND parent, ICoreWebView2ControllerOptions* options,
                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     if (!handler) return E_POINTER;
+    // A browser process that failed leaves its environment dead: only a new one recovers.
+    if (group_failed(group_)) return Webview::kClosed;
     if (!IsWindow(parent)) return E_INVALIDARG;
+    // A group that ended normally (its last web view closed) is followed by a new browser.
+    if (group_ != current_group()) join(current_group());
     PageSetup setup;
     setup.parent = parent;
     setup.queue = current_thread_queue();
     if (!setup.queue) return HRESULT_FROM_WIN32(GetLastError());
     setup.user_data_folder = folder_;
     setup.environment = this;
+    setup.group = group_;
     if (options) {
       BOOL in_private = FALSE;
       if (SUCCEEDED(options->get_IsInPrivateModeEnabled(&in_private))) {
@@ -230,8 +257,28 @@ class Environment final
     return S_OK;
   }
 
+  void join(int group) {
+    group_ = group;
+    join_group(group, group_key_, queue_, false, [this](const GroupExit& exit) {
+      // The environment may be released by a handler.
+      AddRef();
+      auto* args =
+          new BrowserExitedArgs(exit.failed ? COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED
+                                            : COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL,
+                                GetCurrentProcessId());
+      ICoreWebView2Environment* self = this;
+      exited_.raise(self, static_cast<ICoreWebView2BrowserProcessExitedEventArgs*>(args));
+      args->Release();
+      Release();
+    });
+  }
+
   std::wstring folder_;
   std::wstring key_;
+  HWND queue_;
+  std::string group_key_;
+  int group_ = 0;
+  EventList<ICoreWebView2BrowserProcessExitedEventHandler> exited_;
 };
 
 template <typename Interface>
@@ -341,7 +388,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   handler->AddRef();
   post_task(queue, [handler, outcome, folder] {
     if (SUCCEEDED(outcome)) {
-      auto* environment = new Environment(folder, folder_key(folder));
+      auto* environment = new Environment(folder, folder_key(folder), current_thread_queue());
       handler->Invoke(S_OK, environment);
       environment->Release();
     } else {

@@ -157,4 +157,10 @@ HRESULT DownloadArgs::GetDeferral(ICoreWebView2Deferral** out) {
   return deferral(this, out);
 }
 
+HRESULT ProcessFailedArgs::get_ProcessDescription(LPWSTR* v) {
+  if (!v) return E_POINTER;
+  *v = runtime::co_copy(description_);
+  return *v ? S_OK : E_OUTOFMEMORY;
+}
+
 }  // namespace tessary::testing::forwarding

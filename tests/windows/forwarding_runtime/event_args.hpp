@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "host/win32/webview2_process_failed.hpp"
 #include "tests/windows/forwarding_runtime/resources.hpp"
 
 namespace tessary::testing::forwarding {
@@ -149,6 +150,54 @@ class DownloadArgs final : public Object<ICoreWebView2DownloadStartingEventArgsS
   std::wstring result_path_;
   bool cancel_ = false;
   bool handled_ = false;
+};
+
+// ProcessFailed's arguments (the second version: reason, exit code, description; no frame list).
+class ProcessFailedArgs final
+    : public Object<ICoreWebView2ProcessFailedEventArgs2, ICoreWebView2ProcessFailedEventArgs,
+                    ICoreWebView2ProcessFailedEventArgs2> {
+ public:
+  ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                    COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code,
+                    std::wstring description)
+      : kind_(kind), reason_(reason), exit_code_(exit_code), description_(std::move(description)) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* v) override {
+    return runtime::answer(v, kind_);
+  }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* v) override {
+    return runtime::answer(v, reason_);
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* v) override { return runtime::answer(v, exit_code_); }
+  HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* v) override;
+  HRESULT STDMETHODCALLTYPE
+  get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) override {
+    // The runtime documents the list as possibly empty; this one never has frames to list.
+    return runtime::answer(frames, nullptr);
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
+  int exit_code_;
+  std::wstring description_;
+};
+
+class BrowserExitedArgs final : public Object<ICoreWebView2BrowserProcessExitedEventArgs,
+                                              ICoreWebView2BrowserProcessExitedEventArgs> {
+ public:
+  BrowserExitedArgs(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind, UINT32 pid)
+      : kind_(kind), pid_(pid) {}
+  HRESULT STDMETHODCALLTYPE
+  get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* v) override {
+    return runtime::answer(v, kind_);
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* v) override {
+    return runtime::answer(v, pid_);
+  }
+
+ private:
+  COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind_;
+  UINT32 pid_;
 };
 
 }  // namespace tessary::testing::forwarding

@@ -287,6 +287,7 @@ Webview::~Webview() {
 
 void Webview::close() {
   closed_ = true;
+  process_failed_.clear();
   navigation_.clear();
   message_.clear();
   new_window_.clear();
@@ -299,6 +300,30 @@ void Webview::close() {
   source_changed_.clear();
   title_changed_.clear();
   frames_.close();
+}
+
+void Webview::browser_failed(const GroupExit& exit) {
+  if (closed_) return;
+  // Dead before the handlers run: whatever they call on this web view fails, as documented.
+  closed_ = true;
+  auto* args = new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                                     static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(exit.reason),
+                                     exit.exit_code, L"");
+  ICoreWebView2* self = this;
+  AddRef();
+  process_failed_.raise(self, static_cast<ICoreWebView2ProcessFailedEventArgs*>(args));
+  args->Release();
+  close();
+  Release();
+}
+
+HRESULT Webview::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                   EventRegistrationToken* token) {
+  if (closed_) return kClosed;
+  return process_failed_.add(h, token);
+}
+HRESULT Webview::remove_ProcessFailed(EventRegistrationToken token) {
+  return process_failed_.remove(token);
 }
 
 HRESULT Webview::send_page(Json message) {
@@ -314,6 +339,7 @@ HRESULT Webview::get_Settings(ICoreWebView2Settings** settings) {
   return S_OK;
 }
 HRESULT Webview::get_Source(LPWSTR* uri) {
+  if (closed_) return kClosed;
   return copy_out(source_, uri);
 }
 HRESULT Webview::Navigate(LPCWSTR uri) {
@@ -450,16 +476,19 @@ HRESULT Webview::PostWebMessageAsString(LPCWSTR text) {
 }
 HRESULT Webview::get_BrowserProcessId(UINT32* value) {
   if (!value) return E_POINTER;
+  if (closed_) return kClosed;
   *value = GetCurrentProcessId();
   return S_OK;
 }
 HRESULT Webview::get_CanGoBack(BOOL* value) {
   if (!value) return E_POINTER;
+  if (closed_) return kClosed;
   *value = FALSE;
   return S_OK;
 }
 HRESULT Webview::get_CanGoForward(BOOL* value) {
   if (!value) return E_POINTER;
+  if (closed_) return kClosed;
   *value = FALSE;
   return S_OK;
 }
@@ -473,6 +502,7 @@ HRESULT Webview::Stop() {
   return send_page({{"type", "stop"}});
 }
 HRESULT Webview::get_DocumentTitle(LPWSTR* title) {
+  if (closed_) return kClosed;
   return copy_out(title_, title);
 }
 HRESULT Webview::OpenDevToolsWindow() {
@@ -480,6 +510,7 @@ HRESULT Webview::OpenDevToolsWindow() {
 }
 HRESULT Webview::get_ContainsFullScreenElement(BOOL* value) {
   if (!value) return E_POINTER;
+  if (closed_) return kClosed;
   *value = fullscreen_ ? TRUE : FALSE;
   return S_OK;
 }
@@ -500,11 +531,13 @@ HRESULT Webview::RemoveWebResourceRequestedFilter(LPCWSTR uri,
 }
 HRESULT Webview::get_Environment(ICoreWebView2Environment** environment) {
   if (!environment) return E_POINTER;
+  if (closed_) return kClosed;
   *environment = held(setup_.environment);
   return S_OK;
 }
 HRESULT Webview::get_Profile(ICoreWebView2Profile** profile) {
   if (!profile) return E_POINTER;
+  if (closed_) return kClosed;
   *profile = held(static_cast<ICoreWebView2Profile*>(profile_));
   return S_OK;
 }
@@ -678,6 +711,20 @@ void Webview::on_message(const Json& message) {
     download_.raise(self, static_cast<ICoreWebView2DownloadStartingEventArgs*>(args));
     args->handlers_returned();
     args->Release();
+  } else if (type == "process-failed") {
+    // A renderer or helper process of this page failed; the page lives on (a renderer that
+    // exited is replaced by a new one showing an empty page until reloaded).
+    const int kind = number_member<int>(message, "kind");
+    if (kind < COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+        kind > COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED) {
+      return;
+    }
+    auto* args = new ProcessFailedArgs(
+        static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind),
+        static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(number_member<int>(message, "reason")),
+        number_member<int>(message, "exitCode"), text_member(message, "description"));
+    process_failed_.raise(self, static_cast<ICoreWebView2ProcessFailedEventArgs*>(args));
+    args->Release();
   } else if (type == "page-close") {
     close_.raise(self, static_cast<IUnknown*>(nullptr));
   } else if (type == "fullscreen") {
@@ -731,6 +778,7 @@ Controller::Controller(PageSetup setup) : setup_(std::move(setup)), webview_(new
 
 Controller::~Controller() {
   remove_route(setup_.id);
+  leave_group(group_key());
   webview_->close();
   webview_->Release();
   if (page_window_ && IsWindow(page_window_)) DestroyWindow(page_window_);
@@ -740,6 +788,9 @@ bool Controller::open() {
   // The route holds no reference: Close and the destructor take it away first.
   add_route(setup_.id, setup_.queue, [this](const Json& message) { on_message(message); });
   remember_window(setup_.id, setup_.parent, setup_.queue);
+  join_group(setup_.group, group_key(), setup_.queue, true, [this](const GroupExit& exit) {
+    if (exit.failed) browser_failed(exit);
+  });
   Json create = {
       {"type", "create"},
       {"webview", setup_.id},
@@ -796,6 +847,7 @@ HRESULT Controller::setting(const char* name, Json value) {
 
 HRESULT Controller::get_IsVisible(BOOL* visible) {
   if (!visible) return E_POINTER;
+  if (closed_) return Webview::kClosed;
   *visible = visible_ ? TRUE : FALSE;
   return S_OK;
 }
@@ -809,6 +861,7 @@ HRESULT Controller::put_IsVisible(BOOL visible) {
 }
 HRESULT Controller::get_Bounds(RECT* bounds) {
   if (!bounds) return E_POINTER;
+  if (closed_) return Webview::kClosed;
   *bounds = bounds_;
   return S_OK;
 }
@@ -830,6 +883,7 @@ HRESULT Controller::put_Bounds(RECT bounds) {
 }
 HRESULT Controller::get_ZoomFactor(double* zoom) {
   if (!zoom) return E_POINTER;
+  if (closed_) return Webview::kClosed;
   *zoom = zoom_;
   return S_OK;
 }
@@ -884,6 +938,7 @@ HRESULT Controller::remove_LostFocus(EventRegistrationToken token) {
 }
 HRESULT Controller::get_ParentWindow(HWND* parent) {
   if (!parent) return E_POINTER;
+  if (closed_) return Webview::kClosed;
   *parent = setup_.parent;
   return S_OK;
 }
@@ -904,9 +959,28 @@ HRESULT Controller::Close() {
   webview_->close();
   got_focus_.clear();
   lost_focus_.clear();
+  accelerator_keys_.clear();
   if (page_window_ && IsWindow(page_window_)) DestroyWindow(page_window_);
   page_window_ = nullptr;
+  // The last controller of the group closing ends its browser normally.
+  leave_group(group_key());
   return S_OK;
+}
+
+void Controller::browser_failed(const GroupExit& exit) {
+  if (closed_) return;
+  // A handler may release the controller.
+  AddRef();
+  closed_ = true;
+  remove_route(setup_.id);
+  got_focus_.clear();
+  lost_focus_.clear();
+  accelerator_keys_.clear();
+  // The browser's windows went with its process.
+  if (page_window_ && IsWindow(page_window_)) DestroyWindow(page_window_);
+  page_window_ = nullptr;
+  webview_->browser_failed(exit);
+  Release();
 }
 HRESULT Controller::get_CoreWebView2(ICoreWebView2** webview) {
   if (!webview) return E_POINTER;
@@ -919,10 +993,12 @@ HRESULT Controller::get_CoreWebView2(ICoreWebView2** webview) {
 }
 HRESULT Controller::get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* color) {
   if (!color) return E_POINTER;
+  if (closed_) return Webview::kClosed;
   *color = background_;
   return S_OK;
 }
 HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) {
+  if (closed_) return Webview::kClosed;
   // The runtime takes only opaque or fully transparent backgrounds.
   if (color.A != 0 && color.A != 255) return E_INVALIDARG;
   background_ = color;
@@ -930,38 +1006,46 @@ HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) {
 }
 HRESULT Controller::get_RasterizationScale(double* scale) {
   if (!scale) return E_POINTER;
+  if (closed_) return Webview::kClosed;
   *scale = scale_;
   return S_OK;
 }
 HRESULT Controller::put_RasterizationScale(double scale) {
+  if (closed_) return Webview::kClosed;
   if (!(scale > 0)) return E_INVALIDARG;
   scale_ = scale;
   return setting("RasterizationScale", scale);
 }
 HRESULT Controller::get_ShouldDetectMonitorScaleChanges(BOOL* value) {
   if (!value) return E_POINTER;
+  if (closed_) return Webview::kClosed;
   *value = detect_scale_ ? TRUE : FALSE;
   return S_OK;
 }
 HRESULT Controller::put_ShouldDetectMonitorScaleChanges(BOOL value) {
+  if (closed_) return Webview::kClosed;
   detect_scale_ = value != FALSE;
   return setting("ShouldDetectMonitorScaleChanges", detect_scale_);
 }
 HRESULT Controller::get_BoundsMode(COREWEBVIEW2_BOUNDS_MODE* mode) {
   if (!mode) return E_POINTER;
+  if (closed_) return Webview::kClosed;
   *mode = bounds_mode_;
   return S_OK;
 }
 HRESULT Controller::put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE mode) {
+  if (closed_) return Webview::kClosed;
   bounds_mode_ = mode;
   return setting("BoundsMode", static_cast<int>(mode));
 }
 HRESULT Controller::get_AllowExternalDrop(BOOL* value) {
   if (!value) return E_POINTER;
+  if (closed_) return Webview::kClosed;
   *value = external_drop_ ? TRUE : FALSE;
   return S_OK;
 }
 HRESULT Controller::put_AllowExternalDrop(BOOL value) {
+  if (closed_) return Webview::kClosed;
   external_drop_ = value != FALSE;
   return setting("AllowExternalDrop", external_drop_);
 }

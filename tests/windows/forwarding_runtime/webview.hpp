@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/forwarding_runtime/browser_group.hpp"
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
 #include "tests/windows/forwarding_runtime/frames.hpp"
@@ -31,6 +32,7 @@ struct PageSetup {
   std::optional<COREWEBVIEW2_COLOR> background;
   std::wstring user_data_folder;
   ICoreWebView2Environment* environment = nullptr;  // held by the web view
+  int group = 0;                                    // the browser process group
 };
 
 class Settings final
@@ -181,6 +183,9 @@ class Webview final
   HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h,
                                              EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                              EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
 
   // Suspension (ICoreWebView2_3): the page is frozen in the browser while suspended. Only a
   // page whose controller is invisible is suspended; making it visible resumes it.
@@ -193,6 +198,8 @@ class Webview final
   void on_message(const Json& message);
   // The controller closed: no more lines, no more events; calls fail from now on.
   void close();
+  // The browser process exited: ProcessFailed (browser process exited), then as closed.
+  void browser_failed(const GroupExit& exit);
 
   // The id of a live web view of this runtime, or null.
   static Json id_of(ICoreWebView2* webview);
@@ -233,6 +240,7 @@ class Webview final
   EventList<PageEventHandlerAbi<SourceChangedArgsAbi>> source_changed_;
   EventList<PageEventHandlerAbi<IUnknown>> title_changed_;
   FrameTable frames_{setup_.id};
+  EventList<ICoreWebView2ProcessFailedEventHandler> process_failed_;
 };
 
 class Controller final
@@ -280,6 +288,8 @@ class Controller final
   bool open();
 
  private:
+  std::string group_key() const { return "controller " + setup_.id; }
+  void browser_failed(const GroupExit& exit);
   void on_message(const Json& message);
   void set_focused(bool focused);
   HRESULT setting(const char* name, Json value);

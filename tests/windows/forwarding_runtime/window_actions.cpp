@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace tessary::testing::forwarding {
 
@@ -134,6 +136,41 @@ void scale(HWND root, const Json& message) {
   SendMessageW(root, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
+// The push buttons shown inside the window (the program's own, such as a Retry button it puts
+// where a page failed), with their text.
+std::vector<std::pair<HWND, std::wstring>> buttons_in(HWND root) {
+  std::vector<std::pair<HWND, std::wstring>> found;
+  EnumChildWindows(
+      root,
+      [](HWND child, LPARAM out) -> BOOL {
+        wchar_t name[16] = {};
+        if (!IsWindowVisible(child) || !GetClassNameW(child, name, 16) ||
+            lstrcmpiW(name, L"Button") != 0) {
+          return TRUE;
+        }
+        wchar_t text[128] = {};
+        GetWindowTextW(child, text, 128);
+        reinterpret_cast<std::vector<std::pair<HWND, std::wstring>>*>(out)->emplace_back(child,
+                                                                                         text);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// A click on the first enabled button with this text, as a user's.
+void press(HWND root, const Json& message) {
+  const auto it = message.find("text");
+  if (it == message.end() || !it->is_string()) return;
+  const std::string wanted = it->get<std::string>();
+  for (const auto& [button, text] : buttons_in(root)) {
+    if (IsWindowEnabled(button) && text == std::wstring(wanted.begin(), wanted.end())) {
+      SendMessageW(button, BM_CLICK, 0, 0);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 bool run_window_action(HWND root, const std::string& command, const Json& message) {
@@ -149,6 +186,8 @@ bool run_window_action(HWND root, const std::string& command, const Json& messag
     scale(root, message);
   } else if (command == "close") {
     SendMessageW(root, WM_CLOSE, 0, 0);
+  } else if (command == "press") {
+    press(root, message);
   } else if (command != "state") {
     return false;
   }
@@ -163,11 +202,18 @@ Json window_state(HWND root) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(root, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  return {{"exists", true},
-          {"outer", rect_json(outer)},
-          {"client", {{"width", client.right}, {"height", client.bottom}}},
-          {"monitor", rect_json(monitor.rcMonitor)},
-          {"active", GetForegroundWindow() == root}};
+  Json state = {{"exists", true},
+                {"outer", rect_json(outer)},
+                {"client", {{"width", client.right}, {"height", client.bottom}}},
+                {"monitor", rect_json(monitor.rcMonitor)},
+                {"active", GetForegroundWindow() == root}};
+  const auto buttons = buttons_in(root);
+  for (const auto& [button, text] : buttons) {
+    std::string narrow;
+    for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    state["buttons"].push_back(narrow);
+  }
+  return state;
 }
 
 }  // namespace tessary::testing::forwarding

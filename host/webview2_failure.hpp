@@ -1,0 +1,40 @@
+// How the WebView2 runtime's process-failure reports read: the failure the recovery policy
+// weighs, and the words of the log line. Numbers are the runtime's documented enum values.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "host/engine_recovery.hpp"
+
+namespace tessary::host {
+
+// ProcessFailed's kind (COREWEBVIEW2_PROCESS_FAILED_KIND). A number the runtime may add later
+// is a helper of some kind: the page's own processes are all named.
+EngineFailure engine_failure_of_kind(int kind);
+std::string_view process_failed_kind_name(int kind);
+// ProcessFailed's reason (COREWEBVIEW2_PROCESS_FAILED_REASON); empty when unknown.
+std::string_view process_failed_reason_name(int reason);
+
+// Whether an address is one of the engine's own documents (an empty page, a document made from
+// a string such as the shell's failure page), not one of the application's.
+bool is_engine_document(std::string_view address);
+
+// The runtime repeats "unresponsive" every few seconds while a renderer stays so, and has no
+// report for its recovery. A report after a longer silence starts a new episode: the renderer
+// answered in between.
+class UnresponsiveEpisodes {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kSilence{15};
+  // A report now; true when it continues the episode of the previous report.
+  bool continues(Clock::time_point now);
+  // The page showed life (it called the shell, loaded, navigated): the episode is over.
+  void reset() { last_.reset(); }
+
+ private:
+  std::optional<Clock::time_point> last_;
+};
+
+}  // namespace tessary::host

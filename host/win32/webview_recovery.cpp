@@ -1,0 +1,282 @@
+// Engine failures of a web view: the runtime's reports, what the shell does about them (reload,
+// build the engine again in the same window, or its own page), and the message the host window
+// paints while no engine is left.
+#include <cstdio>
+#include <optional>
+
+#include "host/recovery_page.hpp"
+#include "host/win32/text.hpp"
+#include "host/win32/web_messages.hpp"
+#include "host/win32/webview.hpp"
+#include "host/win32/webview2_process_failed.hpp"
+
+namespace tessary::host::win32 {
+
+using namespace wv2;
+
+namespace {
+
+using ProcessFailed = Handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                              ICoreWebView2ProcessFailedEventArgs*>;
+using BrowserProcessExited =
+    Handler<ICoreWebView2BrowserProcessExitedEventHandler, ICoreWebView2Environment*,
+            ICoreWebView2BrowserProcessExitedEventArgs*>;
+
+constexpr int kRetryButtonWidth = 112;
+constexpr int kRetryButtonHeight = 32;
+
+struct FailureReport {
+  int kind = 0;
+  int reason = -1;  // none reported
+  int exit_code = 0;
+};
+
+// None when the report does not say what failed.
+std::optional<FailureReport> read_report(ICoreWebView2ProcessFailedEventArgs* args) {
+  FailureReport report;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return std::nullopt;
+  report.kind = kind;
+  void* raw = nullptr;
+  if (SUCCEEDED(args->QueryInterface(kIid<ICoreWebView2ProcessFailedEventArgs2>, &raw)) && raw) {
+    auto* args2 = static_cast<ICoreWebView2ProcessFailedEventArgs2*>(raw);
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason{};
+    if (SUCCEEDED(args2->get_Reason(&reason))) report.reason = reason;
+    args2->get_ExitCode(&report.exit_code);
+    args2->Release();
+  }
+  return report;
+}
+
+std::string window_title(HWND window) {
+  wchar_t title[256] = {};
+  GetWindowTextW(window, title, 256);
+  return narrow(title);
+}
+
+}  // namespace
+
+void Win32Webview::attach_failure_handlers() {
+  // Every failure is logged at once; what to do about it runs from the loop, never inside the
+  // runtime's handler. A runtime without the events leaves the web view as it is.
+  std::weak_ptr<bool> alive = alive_;
+  const unsigned build = build_;
+  EventRegistrationToken token{};
+  webview_->add_ProcessFailed(
+      ProcessFailed::make([this, alive, build](
+                              ICoreWebView2*,
+                              ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+        const auto live = alive.lock();
+        if (!args || !live || !*live || build != build_) return S_OK;
+        const auto read = read_report(args);
+        if (!read) return S_OK;
+        const FailureReport report = *read;
+        const std::string line =
+            failure_log_line(label_, process_failed_kind_name(report.kind),
+                             process_failed_reason_name(report.reason), report.exit_code);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        // A page that lost its renderer still has its address; a dead engine answers nothing.
+        if (report.kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+          note_committed_address();
+        }
+        backend_.post([this, alive, build, report] {
+          const auto still = alive.lock();
+          if (still && *still && build == build_) {
+            on_process_failed(report.kind, report.reason, report.exit_code);
+          }
+        });
+        return S_OK;
+      }).get(),
+      &token);
+  auto environment5 = environment_.as<ICoreWebView2Environment5>();
+  if (!environment5) return;
+  // Reported by the environment the dead engine came from, which is kept until then.
+  ICoreWebView2Environment* reporter = environment_.get();
+  environment5->add_BrowserProcessExited(
+      BrowserProcessExited::make([this, alive, reporter](
+                                     ICoreWebView2Environment*,
+                                     ICoreWebView2BrowserProcessExitedEventArgs*) -> HRESULT {
+        backend_.post([this, alive, reporter] {
+          const auto live = alive.lock();
+          if (live && *live && environment_.get() == reporter) browser_process_exited();
+        });
+        return S_OK;
+      }).get(),
+      &token);
+}
+
+void Win32Webview::note_committed_address() {
+  if (!webview_ || recovery_.showing_failure_page()) return;
+  CoTaskString source;
+  if (FAILED(webview_->get_Source(source.put())) || !source.get()) return;
+  std::string address = narrow(source.get());
+  if (is_engine_document(address)) return;
+  committed_url_ = std::move(address);
+}
+
+std::string Win32Webview::retry_address() const {
+  return committed_url_.empty() ? start_url_ : committed_url_;
+}
+
+void Win32Webview::on_process_failed(int kind, int reason, int exit_code) {
+  const EngineFailure failure = engine_failure_of_kind(kind);
+  if (dead_ && failure != EngineFailure::browser_process_exited) return;
+  const auto now = std::chrono::steady_clock::now();
+  // The runtime repeats "unresponsive" while it lasts; one after a silence is a new episode.
+  if (failure == EngineFailure::renderer_unresponsive && !unresponsive_.continues(now)) {
+    recovery_.on_responsive();
+  }
+  const RecoveryAction action = recovery_.on_failure(failure, now);
+  const std::string detail = std::string(process_failed_kind_name(kind)) + " (" +
+                             std::string(process_failed_reason_name(reason)) + ", exit code " +
+                             std::to_string(exit_code) + ")";
+  if (failure == EngineFailure::renderer_exited) {
+    // Every frame of the page went with its renderer.
+    requests_.top_level_document_replaced();
+  }
+  if (failure == EngineFailure::browser_process_exited) {
+    drop_dead_engine();
+    if (action == RecoveryAction::recreate) {
+      rebuild_wanted_ = true;
+      // A new environment on the same folder belongs after the old group let go of it.
+      if (browser_released_) start_rebuild();
+    } else if (action == RecoveryAction::show_failure_page) {
+      paint_failure(failure, detail);
+    }
+    return;
+  }
+  switch (action) {
+    case RecoveryAction::none:
+    case RecoveryAction::recreate:
+      return;
+    case RecoveryAction::reload:
+    case RecoveryAction::end_renderer_and_reload:
+      // The runtime has no call that ends one renderer; reloading is its documented recovery
+      // from a hung renderer as from one that exited.
+      unresponsive_.reset();
+      if (webview_) webview_->Reload();
+      return;
+    case RecoveryAction::show_failure_page:
+      unresponsive_.reset();
+      show_failure_page(failure, detail);
+      return;
+  }
+}
+
+void Win32Webview::drop_dead_engine() {
+  // The web view is closed for good: every call on it fails. The environment stays until its
+  // group reports that it let go of the profile folder; whatever the dead engine's build still
+  // had under way is stale.
+  dead_ = true;
+  browser_released_ = false;
+  building_ = false;
+  ++build_;
+  requests_.top_level_document_replaced();
+  for (HWND child : drop_windows_) RevokeDragDrop(child);
+  drop_windows_.clear();
+  if (drop_target_) std::exchange(drop_target_, nullptr)->Release();
+  frame_messages_.reset();
+  if (controller_) controller_->Close();
+  controller_.reset();
+  webview_.reset();
+}
+
+void Win32Webview::browser_process_exited() {
+  // Ignored unless this engine died: a group that ended normally, or one whose failure did not
+  // reach this web view.
+  if (!dead_) return;
+  browser_released_ = true;
+  if (rebuild_wanted_) start_rebuild();
+}
+
+void Win32Webview::start_rebuild() {
+  // The same steps as the first creation, in the same host window: definition, settings,
+  // handlers and bridge scripts, the page once every script is registered.
+  rebuild_wanted_ = false;
+  environment_.reset();
+  building_ = true;
+  ++build_;
+  creation_step([this] { open_environment(); });
+}
+
+void Win32Webview::rebuild_failed(const std::string& why) {
+  std::fprintf(stderr, "tessary: web view %s: the web engine could not be started again: %s\n",
+               label_.c_str(), why.c_str());
+  std::fflush(stderr);
+  drop_dead_engine();
+  environment_.reset();
+  // Nothing is left to wait for: Retry starts a new engine at once.
+  browser_released_ = true;
+  paint_failure(EngineFailure::browser_process_exited, why, false);
+}
+
+void Win32Webview::show_failure_page(EngineFailure failure, const std::string& detail) {
+  if (!webview_) return paint_failure(failure, detail);
+  RecoveryPage page;
+  page.product_name = window_ ? window_title(window_->hwnd()) : std::string();
+  page.failure = failure;
+  page.detail = detail;
+  page.retry_address = retry_address();
+  // A document of its own (about:blank), never the local origin; the bridge refuses it while it
+  // is shown.
+  requests_.top_level_document_replaced();
+  showing_own_page_ = true;
+  if (FAILED(webview_->NavigateToString(widen(render_recovery_page(page)).c_str()))) {
+    showing_own_page_ = false;
+    paint_failure(failure, detail);
+  }
+}
+
+void Win32Webview::paint_failure(EngineFailure failure, const std::string& detail, bool gave_up) {
+  if (!host_) return;
+  painted_failure_ = widen(std::string(failure_words(failure)) + "\n\n" +
+                           (gave_up ? "It was restarted several times within a minute and failed "
+                                      "each time. Retry starts it once more."
+                                    : "It could not be started again. Retry tries once more.") +
+                           "\n\n" + detail);
+  if (!retry_button_) {
+    retry_button_ = CreateWindowExW(0, L"BUTTON", L"Retry",
+                                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0,
+                                    kRetryButtonWidth, kRetryButtonHeight, host_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRetryButtonId)),
+                                    GetModuleHandleW(nullptr), nullptr);
+    if (retry_button_) {
+      SendMessageW(retry_button_, WM_SETFONT,
+                   reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    }
+  }
+  layout_retry_button();
+  InvalidateRect(host_, nullptr, TRUE);
+}
+
+void Win32Webview::layout_retry_button() {
+  if (!host_ || !retry_button_) return;
+  RECT client{};
+  GetClientRect(host_, &client);
+  MoveWindow(retry_button_, (client.right - kRetryButtonWidth) / 2, client.bottom / 2 + 8,
+             kRetryButtonWidth, kRetryButtonHeight, TRUE);
+}
+
+void Win32Webview::clear_painted_failure() {
+  painted_failure_.clear();
+  if (retry_button_) DestroyWindow(std::exchange(retry_button_, nullptr));
+  if (host_) InvalidateRect(host_, nullptr, TRUE);
+}
+
+void Win32Webview::retry() {
+  recovery_.on_retry();
+  clear_painted_failure();
+  if (!dead_) {
+    // The engine lives but could not show the shell's page: load the application again.
+    if (webview_) webview_->Navigate(widen(retry_address()).c_str());
+    return;
+  }
+  if (browser_released_) {
+    start_rebuild();
+  } else {
+    rebuild_wanted_ = true;
+  }
+}
+
+}  // namespace tessary::host::win32
