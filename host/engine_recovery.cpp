@@ -1,5 +1,7 @@
 #include "host/engine_recovery.hpp"
 
+#include <cstdio>
+
 namespace tessary::host {
 
 std::string_view failure_name(EngineFailure failure) {
@@ -78,8 +80,16 @@ void EngineRecovery::on_retry() {
   failed_ = false;
 }
 
+std::string exit_code_text(std::optional<int> exit_code) {
+  if (!exit_code) return "unknown";
+  if (*exit_code >= 0) return std::to_string(*exit_code);
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(*exit_code));
+  return text;
+}
+
 std::string failure_log_line(std::string_view webview_label, std::string_view kind,
-                             std::string_view reason, int exit_code) {
+                             std::string_view reason, std::optional<int> exit_code) {
   std::string line = "tessary: web view ";
   line += webview_label;
   line += ": engine failure: ";
@@ -87,7 +97,7 @@ std::string failure_log_line(std::string_view webview_label, std::string_view ki
   line += " (reason: ";
   line += reason.empty() ? std::string_view("unknown") : reason;
   line += ", exit code ";
-  line += exit_code < 0 ? std::string("unknown") : std::to_string(exit_code);
+  line += exit_code_text(exit_code);
   line += ")";
   return line;
 }

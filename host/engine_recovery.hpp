@@ -59,9 +59,12 @@ class EngineRecovery {
   bool shutting_down_ = false;
 };
 
-// The one line on standard error for every failure (no trailing newline). A negative exit code
-// is one the engine does not report.
+// An engine's exit code as the failure line shows it: "unknown" when the engine reports none, a
+// negative one (a Windows status such as 0xC0000005) in hexadecimal, others in decimal.
+std::string exit_code_text(std::optional<int> exit_code);
+
+// The one line on standard error for every failure (no trailing newline).
 std::string failure_log_line(std::string_view webview_label, std::string_view kind,
-                             std::string_view reason, int exit_code);
+                             std::string_view reason, std::optional<int> exit_code);
 
 }  // namespace tessary::host

@@ -28,7 +28,7 @@ struct RecoveryState {
 
 void log_failure(const RecoveryState& state, std::string_view kind, std::string_view reason) {
   // WebKitGTK does not report the web process's exit code.
-  const std::string line = failure_log_line(state.label, kind, reason, -1);
+  const std::string line = failure_log_line(state.label, kind, reason, std::nullopt);
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -103,7 +104,7 @@ class Win32Webview final : public NativeWebview {
   void attach_failure_handlers();
   void note_committed_address();
   std::string retry_address() const;
-  void on_process_failed(int kind, int reason, int exit_code);
+  void on_process_failed(int kind, int reason, std::optional<int> exit_code);
   void browser_process_exited();
   void drop_dead_engine();
   void start_rebuild();

@@ -27,8 +27,8 @@ constexpr int kRetryButtonHeight = 32;
 
 struct FailureReport {
   int kind = 0;
-  int reason = -1;  // none reported
-  int exit_code = 0;
+  int reason = -1;               // none reported
+  std::optional<int> exit_code;  // none reported
 };
 
 // None when the report does not say what failed.
@@ -42,7 +42,8 @@ std::optional<FailureReport> read_report(ICoreWebView2ProcessFailedEventArgs* ar
     auto* args2 = static_cast<ICoreWebView2ProcessFailedEventArgs2*>(raw);
     COREWEBVIEW2_PROCESS_FAILED_REASON reason{};
     if (SUCCEEDED(args2->get_Reason(&reason))) report.reason = reason;
-    args2->get_ExitCode(&report.exit_code);
+    int exit_code = 0;
+    if (SUCCEEDED(args2->get_ExitCode(&exit_code))) report.exit_code = exit_code;
     args2->Release();
   }
   return report;
@@ -119,7 +120,7 @@ std::string Win32Webview::retry_address() const {
   return committed_url_.empty() ? start_url_ : committed_url_;
 }
 
-void Win32Webview::on_process_failed(int kind, int reason, int exit_code) {
+void Win32Webview::on_process_failed(int kind, int reason, std::optional<int> exit_code) {
   const EngineFailure failure = engine_failure_of_kind(kind);
   if (dead_ && failure != EngineFailure::browser_process_exited) return;
   const auto now = std::chrono::steady_clock::now();
@@ -130,7 +131,7 @@ void Win32Webview::on_process_failed(int kind, int reason, int exit_code) {
   const RecoveryAction action = recovery_.on_failure(failure, now);
   const std::string detail = std::string(process_failed_kind_name(kind)) + " (" +
                              std::string(process_failed_reason_name(reason)) + ", exit code " +
-                             std::to_string(exit_code) + ")";
+                             exit_code_text(exit_code) + ")";
   if (failure == EngineFailure::renderer_exited) {
     // Every frame of the page went with its renderer.
     requests_.top_level_document_replaced();

@@ -54,7 +54,7 @@ describe('a failing renderer', { skip }, () => {
     main.crashRenderer();
     await appBack(main, 'the page back after its renderer crashed');
     assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
-    assert.match(shell.stderr, /tessary: web view main: engine failure: renderer exited \(reason: crashed, exit code (-?\d+|unknown)\)/);
+    assert.match(shell.stderr, /tessary: web view main: engine failure: renderer exited \(reason: crashed, exit code (\d+|0x[0-9A-F]{8}|unknown)\)/);
   });
 
   test('stuck in an endless loop is reloaded once the grace period is over', async () => {

@@ -118,7 +118,10 @@ TEST(EngineRecovery, OneLinePerFailure) {
   EXPECT_EQ(failure_log_line("main", "renderer exited", "crashed", 139),
             "tessary: web view main: engine failure: renderer exited (reason: crashed, exit code "
             "139)");
-  EXPECT_EQ(failure_log_line("w", "renderer unresponsive", "", -1),
+  EXPECT_EQ(failure_log_line("main", "renderer exited", "crashed", -1073741819),
+            "tessary: web view main: engine failure: renderer exited (reason: crashed, exit code "
+            "0xC0000005)");
+  EXPECT_EQ(failure_log_line("w", "renderer unresponsive", "", std::nullopt),
             "tessary: web view w: engine failure: renderer unresponsive (reason: unknown, exit "
             "code unknown)");
 }
