@@ -371,10 +371,7 @@ void Win32Webview::close() {
   recovery_.on_shutdown();
   if (std::exchange(in_browser_process_, false)) backend_.browser_process().leave();
   if (window_) window_->detach_webview(this);
-  if (drop_target_) watch_nested_windows(false);
-  for (HWND child : drop_windows_) RevokeDragDrop(child);
-  drop_windows_.clear();
-  if (drop_target_) std::exchange(drop_target_, nullptr)->Release();
+  release_drop_targets();
   frame_messages_.reset();
   if (controller_) controller_->Close();
   controller_.reset();

@@ -87,6 +87,8 @@ class Win32Webview final : public NativeWebview {
   void register_drop_window(HWND window);
   // Joins (or leaves) the web views told of every window this process makes.
   void watch_nested_windows(bool on);
+  // Revokes every drop registration and leaves the watch (webview_drop.cpp).
+  void release_drop_targets();
   void close();
   void attach_window_handlers();
 

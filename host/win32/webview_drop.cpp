@@ -49,6 +49,15 @@ void Win32Webview::watch_nested_windows(bool on) {
   }
 }
 
+void Win32Webview::release_drop_targets() {
+  // Always leaves the watch: a web view whose engine died and is closed before a new one took
+  // drops again must not stay in the list once it is gone.
+  watch_nested_windows(false);
+  for (HWND child : drop_windows_) RevokeDragDrop(child);
+  drop_windows_.clear();
+  if (drop_target_) std::exchange(drop_target_, nullptr)->Release();
+}
+
 void Win32Webview::nested_window_changed(HWND window, bool created) {
   // A destroyed window is gone by the time its event arrives: only its entry is dropped.
   if (!created || (host_ && IsChild(host_, window))) runtime_window_changed(window, created);

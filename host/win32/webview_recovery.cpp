@@ -174,9 +174,7 @@ void Win32Webview::drop_dead_engine() {
   building_ = false;
   ++build_;
   requests_.top_level_document_replaced();
-  for (HWND child : drop_windows_) RevokeDragDrop(child);
-  drop_windows_.clear();
-  if (drop_target_) std::exchange(drop_target_, nullptr)->Release();
+  release_drop_targets();
   frame_messages_.reset();
   if (controller_) controller_->Close();
   controller_.reset();
