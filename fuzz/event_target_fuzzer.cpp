@@ -11,6 +11,7 @@
 
 #include "bridge/event_target.hpp"
 #include "bridge/text_checks.hpp"
+#include "shell/event_hub.hpp"
 #include "context/utf8.hpp"
 #include "fuzz/input_lines.hpp"
 #include "modules/event_name.hpp"
