@@ -45,23 +45,6 @@ const RESOURCE_CONTEXT = {
   cspviolationreport: 15,
 };
 
-// The runtime's filter rule, as the fake runtime's (tests/windows/runtime_common/filter_match.hpp,
-// whose cases are tested on Linux): `*` any run of characters, `?` exactly one, a backslash makes
-// the next character literal; the pattern covers the whole URL without its fragment.
-export function wildcardRegExp(pattern) {
-  const literal = (c) => c.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  let body = '';
-  for (let i = 0; i < pattern.length; i++) {
-    const c = pattern[i];
-    if (c === '\\' && i + 1 < pattern.length) body += literal(pattern[++i]);
-    else if (c === '*') body += '.*';
-    else if (c === '?') body += '.';
-    else body += literal(c);
-  }
-  const whole = new RegExp(`^${body}$`, 's');
-  return { test: (url) => whole.test(url.split('#')[0]) };
-}
-
 // What the runtime gives every document, in every frame, before any other script: the page's
 // message channel (window.chrome.webview) and the hooks through which the page's own requests
 // reach the runtime's events. The bindings are installed by the driver.
@@ -142,10 +125,9 @@ export class ForwardedWebview {
     this.bounds = message.bounds;
     this.private = !!message.private;
     this.scripts = [];
-    this.filters = [];
     this.settings = {};
     this.console = []; // { type, text } of every console message of the page
-    this.requests = []; // { method, url, headers, body, context, response } of every held request
+    this.requests = []; // { method, url, headers, body, context, response } of every request raised to the host
     this.evals = []; // every script the shell evaluated in this web view
     this.evalErrors = [];
     this.posted = []; // every message the shell posted to the page
@@ -339,14 +321,6 @@ export class ForwardedWebview {
         this.liveScripts.delete(message.scriptId);
         this.#then(() => this.scriptHandles.get(message.scriptId)?.dispose?.());
         break;
-      case 'filter':
-        this.filters.push({ uri: message.uri, context: message.context, match: wildcardRegExp(message.uri) });
-        break;
-      case 'remove-filter': {
-        const at = this.filters.findIndex((f) => f.uri === message.uri && f.context === message.context);
-        if (at >= 0) this.filters.splice(at, 1);
-        break;
-      }
       case 'navigate':
         this.#endHungScript();
         this.#then(() => {
@@ -627,26 +601,26 @@ export class ForwardedWebview {
       await route.abort('failed').catch(() => {});
       return;
     }
+    // The runtime decides with its filters whether the host sees the request: it says "held"
+    // before raising the event, or answers "continue" at once.
     const context = RESOURCE_CONTEXT[request.resourceType()] ?? 16;
-    if (!this.filters.some((f) => (f.context === 0 || f.context === context) && f.match.test(url))) {
-      await route.continue().catch(() => {});
-      return;
-    }
     const headers = (await request.headersArray()).map(({ name, value }) => [name, value]);
     const body = request.postDataBuffer();
     const entry = { method: request.method(), url, headers, body, context, response: null };
-    this.requests.push(entry);
     let answer;
     try {
-      answer = await this.driver.ask({
-        type: 'request',
-        webview: this.id,
-        method: request.method(),
-        url,
-        headers,
-        body: body ? body.toString('base64') : '',
-        context,
-      });
+      answer = await this.driver.ask(
+        {
+          type: 'request',
+          webview: this.id,
+          method: request.method(),
+          url,
+          headers,
+          body: body ? body.toString('base64') : '',
+          context,
+        },
+        () => this.requests.push(entry),
+      );
     } catch {
       // The runtime went away without answering.
       await route.abort('failed').catch(() => {});
@@ -889,11 +863,12 @@ export class ForwardingDriver {
     this.socket.write(`${line}\n`);
   }
 
-  // Sends a message that the runtime answers with a message carrying the same id.
-  ask(message) {
+  // Sends a message that the runtime answers with a message carrying the same id. `onHeld` runs
+  // when the runtime says "held" about it (a request raised to the host), before the answer.
+  ask(message, onHeld) {
     const id = this.nextId++;
     const wait = deferred();
-    this.pending.set(id, wait);
+    this.pending.set(id, { ...wait, onHeld });
     this.send({ ...message, id });
     return wait.promise;
   }
@@ -922,6 +897,9 @@ export class ForwardingDriver {
         this.created.push(view);
         break;
       }
+      case 'held':
+        this.pending.get(message.id)?.onHeld?.();
+        break;
       case 'response':
       case 'continue':
       case 'navigation':

@@ -96,6 +96,14 @@ constexpr char kPage[] = R"(<!doctype html><meta charset="utf-8"><title>check</t
     fetch('/now').then((r) => r.text()),
     fetch('/later').then((r) => r.text()),
     fetch('/net').then(() => 'answered', () => 'network error'),
+    // Covered only by a filter for images, and by none: neither may reach the handler.
+    fetch('http://media.localhost/a.png').catch(() => {}),
+    fetch('http://unfiltered.localhost/').catch(() => {}),
+    new Promise((done) => {
+      const image = new Image();
+      image.onload = image.onerror = done;
+      image.src = 'http://media.localhost/b.png';
+    }),
   ]).then(([now, later, net]) => chrome.webview.postMessage(JSON.stringify({ early, now, later, net })));
 </script>)";
 
@@ -637,6 +645,7 @@ int main() {
   call([&] { return controller->get_CoreWebView2(webview.put()); });
 
   std::string first_message, first_source, echo, without_script;
+  std::vector<std::string> raised;  // the address of every request raised to the handler
   EventRegistrationToken token{};
   auto on_request = WebResourceRequested::make(
       [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -646,6 +655,7 @@ int main() {
         CoTaskString uri;
         call([&] { return request->get_Uri(uri.put()); });
         const std::string url = narrow(uri.get());
+        raised.push_back(url);
         if (url == "http://check.localhost/first") {
           respond(environment.get(), args, kFirstPage, L"text/html");
         } else if (url == "http://check.localhost/page") {
@@ -693,6 +703,19 @@ int main() {
     return webview->AddWebResourceRequestedFilter(L"http://check.localhost/*",
                                                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   });
+  call([&] {
+    return webview->AddWebResourceRequestedFilter(L"http://media.localhost/*",
+                                                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT_IMAGE);
+  });
+  // Added and removed again: it covers nothing.
+  call([&] {
+    return webview->AddWebResourceRequestedFilter(L"http://unfiltered.localhost/*",
+                                                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  });
+  call([&] {
+    return webview->RemoveWebResourceRequestedFilter(L"http://unfiltered.localhost/*",
+                                                     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  });
   std::string script_id;
   auto script_added = ScriptAdded::make([&](HRESULT, LPCWSTR id) {
     const Entered entered;
@@ -721,6 +744,17 @@ int main() {
          "script before the page's own; answered now, through a deferral, and left to the "
          "network (" +
              first_message + ")");
+
+  // The page's requests run side by side: their order is the browser's.
+  std::ranges::sort(raised);
+  std::string seen;
+  for (const auto& url : raised) seen += (seen.empty() ? "" : " ") + url;
+  report(seen ==
+             "http://check.localhost/first http://check.localhost/later "
+             "http://check.localhost/net http://check.localhost/now "
+             "http://check.localhost/page http://media.localhost/b.png",
+         "only requests a filter covers, by address and resource context, reach the handler (" +
+             seen + ")");
 
   call([&] { return webview->PostWebMessageAsJson(L"{\"x\":[1,\"two\"]}"); });
   pump_until([&] { return !echo.empty(); }, 30);

@@ -1,5 +1,6 @@
 #include "tests/windows/forwarding_runtime/webview.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "tests/windows/forwarding_runtime/event_args.hpp"
 #include "tests/windows/forwarding_runtime/resources.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
+#include "tests/windows/runtime_common/filter_match.hpp"
 
 namespace tessary::testing::forwarding {
 
@@ -520,14 +522,18 @@ HRESULT Webview::AddWebResourceRequestedFilter(LPCWSTR uri,
       context > COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER) {
     return E_INVALIDARG;
   }
-  return send_page(
-      {{"type", "filter"}, {"uri", narrow(uri)}, {"context", static_cast<int>(context)}});
+  if (closed_) return kClosed;
+  filters_.push_back({uri, context});
+  return S_OK;
 }
 HRESULT Webview::RemoveWebResourceRequestedFilter(LPCWSTR uri,
                                                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   if (!uri) return E_INVALIDARG;
-  return send_page(
-      {{"type", "remove-filter"}, {"uri", narrow(uri)}, {"context", static_cast<int>(context)}});
+  if (closed_) return kClosed;
+  const auto it = std::ranges::find_if(
+      filters_, [&](const ResourceFilter& f) { return f.uri == uri && f.context == context; });
+  if (it != filters_.end()) filters_.erase(it);
+  return S_OK;
 }
 HRESULT Webview::get_Environment(ICoreWebView2Environment** environment) {
   if (!environment) return E_POINTER;
@@ -619,6 +625,43 @@ void Webview::set_visible(bool visible) {
   if (visible && suspended_) Resume();
 }
 
+// The driver asks about every request of the page; as in the real runtime, only one that a
+// filter covers (URL and resource context) is raised as an event. The driver records a request as
+// seen by the host when it hears "held", which comes before any answer.
+void Webview::on_request(const Json& message, const Json& id) {
+  const std::wstring url = text_member(message, "url");
+  const auto context = static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(
+      number_member<int>(message, "context", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER));
+  const bool covered = std::ranges::any_of(filters_, [&](const ResourceFilter& f) {
+    return (f.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || f.context == context) &&
+           runtime::filter_matches(f.uri.c_str(), url);
+  });
+  if (!covered) {
+    send({{"type", "continue"}, {"id", id}});
+    return;
+  }
+  send({{"type", "held"}, {"id", id}});
+  HeaderList headers;
+  if (const auto it = message.find("headers"); it != message.end() && it->is_array()) {
+    for (const auto& pair : *it) {
+      if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string()) {
+        headers.emplace_back(widen(pair[0].get<std::string>()), widen(pair[1].get<std::string>()));
+      }
+    }
+  }
+  const std::string body = message.contains("body") && message["body"].is_string()
+                               ? base64_decode(message["body"].get<std::string>())
+                               : std::string();
+  auto* request = new Request(url, text_member(message, "method"), body, std::move(headers));
+  auto* args = new ResourceArgs(request, context, [id](ICoreWebView2WebResourceResponse* response) {
+    send(response ? response_line(id, response) : Json{{"type", "continue"}, {"id", id}});
+  });
+  resource_.raise(static_cast<ICoreWebView2*>(this),
+                  static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args));
+  args->handlers_returned();
+  args->Release();
+}
+
 void Webview::on_message(const Json& message) {
   if (closed_) return;
   const std::string type = message.value("type", "");
@@ -626,29 +669,7 @@ void Webview::on_message(const Json& message) {
   const Json id = id_member(message);
 
   if (type == "request") {
-    HeaderList headers;
-    if (const auto it = message.find("headers"); it != message.end() && it->is_array()) {
-      for (const auto& pair : *it) {
-        if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string()) {
-          headers.emplace_back(widen(pair[0].get<std::string>()),
-                               widen(pair[1].get<std::string>()));
-        }
-      }
-    }
-    const std::string body = message.contains("body") && message["body"].is_string()
-                                 ? base64_decode(message["body"].get<std::string>())
-                                 : std::string();
-    auto* request = new Request(text_member(message, "url"), text_member(message, "method"), body,
-                                std::move(headers));
-    const auto context = static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(
-        number_member<int>(message, "context", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER));
-    auto* args =
-        new ResourceArgs(request, context, [id](ICoreWebView2WebResourceResponse* response) {
-          send(response ? response_line(id, response) : Json{{"type", "continue"}, {"id", id}});
-        });
-    resource_.raise(self, static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args));
-    args->handlers_returned();
-    args->Release();
+    on_request(message, id);
   } else if (type == "message") {
     on_web_message(message);
   } else if (type == "frame-created") {

@@ -210,6 +210,7 @@ class Webview final
 
  private:
   HRESULT send_page(Json message);
+  void on_request(const Json& message, const Json& id);
   void on_web_message(const Json& message);
   void send_scripts();
 
@@ -227,6 +228,12 @@ class Webview final
     ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler;  // held
   };
   std::vector<UnsentScript> unsent_scripts_;
+  // The WebResourceRequested filters: only a request one of them covers raises the event.
+  struct ResourceFilter {
+    std::wstring uri;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+  };
+  std::vector<ResourceFilter> filters_;
 
   EventList<ICoreWebView2NavigationStartingEventHandler> navigation_;
   EventList<ICoreWebView2WebMessageReceivedEventHandler> message_;

@@ -9,7 +9,8 @@
 namespace tessary::testing::runtime {
 namespace {
 
-// The cases are shared with the forwarding driver's check (tests/browser/filter_rule.test.mjs).
+// Both runtime stand-ins decide with this matcher: the shell's own origins against look-alikes,
+// and each wildcard and escape.
 TEST(RuntimeFilter, GlobOverTheWholeUriWithoutItsFragment) {
   std::ifstream file(TESSARY_FILTER_CASES);
   ASSERT_TRUE(file) << TESSARY_FILTER_CASES;
