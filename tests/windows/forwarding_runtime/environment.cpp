@@ -14,7 +14,7 @@
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/event_args.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
-#include "tests/windows/forwarding_runtime/resources.hpp"
+#include "tests/windows/runtime_common/resources.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
 #include "tests/windows/forwarding_runtime/webview.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "host/win32/webview2_process_failed.hpp"
-#include "tests/windows/forwarding_runtime/resources.hpp"
+#include "tests/windows/runtime_common/resources.hpp"
 
 namespace tessary::testing::forwarding {
 

@@ -9,7 +9,7 @@
 #include "host/win32/webview2_suspend.hpp"
 #include "tests/windows/forwarding_runtime/base64.hpp"
 #include "tests/windows/forwarding_runtime/event_args.hpp"
-#include "tests/windows/forwarding_runtime/resources.hpp"
+#include "tests/windows/runtime_common/resources.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
 

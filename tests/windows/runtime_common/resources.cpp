@@ -1,4 +1,4 @@
-#include "tests/windows/forwarding_runtime/resources.hpp"
+#include "tests/windows/runtime_common/resources.hpp"
 
 #include <shlwapi.h>
 
