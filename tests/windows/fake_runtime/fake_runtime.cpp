@@ -21,6 +21,7 @@
 
 #include "tests/windows/runtime_common/com_object.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
+#include "tests/windows/runtime_common/resources.hpp"
 
 using namespace tessary::host::wv2;
 using namespace tessary::testing::runtime;
@@ -223,190 +224,94 @@ class Profile final : public Object<ICoreWebView2ProfileStub, ICoreWebView2Profi
 };
 
 // --- Web resources ---------------------------------------------------------------------------
-class HeaderIterator final : public Object<ICoreWebView2HttpHeadersCollectionIteratorStub,
-                                           ICoreWebView2HttpHeadersCollectionIterator> {
+// The shared deferral and arguments, bound to the thread that made them.
+class BoundDeferral final : public Deferral {
  public:
-  explicit HeaderIterator(std::vector<std::pair<std::wstring, std::wstring>> headers)
-      : headers_(std::move(headers)) {}
-  HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
-    if (at_ >= headers_.size()) return E_FAIL;
-    *name = co_copy(headers_[at_].first);
-    *value = co_copy(headers_[at_].second);
-    return S_OK;
+  using Deferral::Deferral;
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    thread_.note("a deferral");
+    return Deferral::AddRef();
   }
-  HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* has) override {
-    *has = at_ < headers_.size();
-    return S_OK;
+  ULONG STDMETHODCALLTYPE Release() override {
+    thread_.note("a deferral");
+    return Deferral::Release();
   }
-  HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has) override {
-    ++at_;
-    *has = at_ < headers_.size();
-    return S_OK;
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    thread_.note("a deferral");
+    return Deferral::Complete();
   }
 
  private:
-  std::vector<std::pair<std::wstring, std::wstring>> headers_;
-  std::size_t at_ = 0;
+  ThreadBound thread_;
 };
 
-class RequestHeaders final
-    : public Object<ICoreWebView2HttpRequestHeadersStub, ICoreWebView2HttpRequestHeaders> {
+class BoundResourceArgs final : public ResourceArgs {
  public:
-  explicit RequestHeaders(std::vector<std::pair<std::wstring, std::wstring>> headers)
-      : headers_(std::move(headers)) {}
-  HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** it) override {
-    *it = new HeaderIterator(headers_);
-    return S_OK;
+  using ResourceArgs::ResourceArgs;
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    thread_.note("a request's event arguments");
+    return ResourceArgs::AddRef();
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    thread_.note("a request's event arguments");
+    return ResourceArgs::Release();
+  }
+
+ protected:
+  Deferral* make_deferral(std::function<void()> done) override {
+    return new BoundDeferral(std::move(done));
   }
 
  private:
-  std::vector<std::pair<std::wstring, std::wstring>> headers_;
+  ThreadBound thread_;
 };
 
 // Bodies that stand for a stream that fails or never ends.
 constexpr std::string_view kFailingBody = "<failing stream>";
 constexpr std::string_view kEndlessBody = "<endless stream>";
 
-class Request final
-    : public Object<ICoreWebView2WebResourceRequestStub, ICoreWebView2WebResourceRequest> {
- public:
-  Request(std::wstring uri, std::wstring method, std::string body,
-          std::vector<std::pair<std::wstring, std::wstring>> headers)
-      : uri_(std::move(uri)),
-        method_(std::move(method)),
-        body_(std::move(body)),
-        headers_(std::move(headers)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = co_copy(uri_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
-    *method = co_copy(method_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
-    if (body_ == kFailingBody || body_ == kEndlessBody) {
-      *content = new CutStream(body_ == kFailingBody ? CutStream::Kind::FailsAfterStart
-                                                     : CutStream::Kind::Endless);
-      return S_OK;
+IStream* request_body(const std::string& body) {
+  if (body == kFailingBody) return new CutStream(CutStream::Kind::FailsAfterStart);
+  if (body == kEndlessBody) return new CutStream(CutStream::Kind::Endless);
+  return body.empty() ? nullptr : make_stream(body);
+}
+
+// "status reason [Name: value| ...] body", read through the response's interface, the body from
+// its start.
+std::string describe(ICoreWebView2WebResourceResponse* response) {
+  if (!response) return "none";
+  int status = 0;
+  response->get_StatusCode(&status);
+  LPWSTR reason = nullptr;
+  response->get_ReasonPhrase(&reason);
+  std::string text = std::to_string(status) + " " + narrow(reason) + " [";
+  CoTaskMemFree(reason);
+  ICoreWebView2HttpResponseHeaders* headers = nullptr;
+  ICoreWebView2HttpHeadersCollectionIterator* it = nullptr;
+  if (SUCCEEDED(response->get_Headers(&headers)) && SUCCEEDED(headers->GetIterator(&it))) {
+    BOOL has = FALSE;
+    while (SUCCEEDED(it->get_HasCurrentHeader(&has)) && has) {
+      LPWSTR name = nullptr, value = nullptr;
+      if (SUCCEEDED(it->GetCurrentHeader(&name, &value))) {
+        text += narrow(name) + ": " + narrow(value) + "| ";
+      }
+      CoTaskMemFree(name);
+      CoTaskMemFree(value);
+      it->MoveNext(&has);
     }
-    *content = body_.empty() ? nullptr
-                             : SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
-                                                 static_cast<UINT>(body_.size()));
-    return S_OK;
+    it->Release();
   }
-  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
-    *headers = new RequestHeaders(headers_);
-    return S_OK;
+  if (headers) headers->Release();
+  text += "] ";
+  IStream* content = nullptr;
+  if (SUCCEEDED(response->get_Content(&content)) && content) {
+    LARGE_INTEGER zero{};
+    content->Seek(zero, STREAM_SEEK_SET, nullptr);
+    text += read_stream(content);
+    content->Release();
   }
-
- private:
-  std::wstring uri_, method_;
-  std::string body_;
-  std::vector<std::pair<std::wstring, std::wstring>> headers_;
-};
-
-class Response final
-    : public Object<ICoreWebView2WebResourceResponseStub, ICoreWebView2WebResourceResponse> {
- public:
-  Response(IStream* content, int status, std::wstring reason, std::wstring headers)
-      : content_(held(content)),
-        status_(status),
-        reason_(std::move(reason)),
-        headers_(std::move(headers)) {}
-  ~Response() override {
-    if (content_) content_->Release();
-  }
-  std::string describe() const {
-    std::string body;
-    if (content_) {
-      char chunk[256];
-      ULONG read = 0;
-      LARGE_INTEGER zero{};
-      content_->Seek(zero, STREAM_SEEK_SET, nullptr);
-      while (SUCCEEDED(content_->Read(chunk, sizeof chunk, &read)) && read > 0)
-        body.append(chunk, read);
-    }
-    std::string headers = narrow(headers_.c_str());
-    for (auto& c : headers) {
-      if (c == '\r') c = '|';
-      if (c == '\n') c = ' ';
-    }
-    return std::to_string(status_) + " " + narrow(reason_.c_str()) + " [" + headers + "] " + body;
-  }
-
- private:
-  IStream* content_;
-  int status_;
-  std::wstring reason_, headers_;
-};
-
-class Deferral final : public Object<ICoreWebView2DeferralStub, ICoreWebView2Deferral> {
- public:
-  explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
-  ULONG STDMETHODCALLTYPE AddRef() override {
-    thread_.note("a deferral");
-    return Object::AddRef();
-  }
-  ULONG STDMETHODCALLTYPE Release() override {
-    thread_.note("a deferral");
-    return Object::Release();
-  }
-  HRESULT STDMETHODCALLTYPE Complete() override {
-    thread_.note("a deferral");
-    if (done_) std::exchange(done_, nullptr)();
-    return S_OK;
-  }
-
- private:
-  ThreadBound thread_;
-  std::function<void()> done_;
-};
-
-class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgsStub,
-                                         ICoreWebView2WebResourceRequestedEventArgs> {
- public:
-  explicit ResourceArgs(Request* request) : request_(request) {}
-  ULONG STDMETHODCALLTYPE AddRef() override {
-    thread_.note("a request's event arguments");
-    return Object::AddRef();
-  }
-  ULONG STDMETHODCALLTYPE Release() override {
-    thread_.note("a request's event arguments");
-    return Object::Release();
-  }
-  ~ResourceArgs() override {
-    request_->Release();
-    if (response_) response_->Release();
-  }
-  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
-    *request = held(request_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
-    if (response_) response_->Release();
-    response_ = static_cast<Response*>(held(response));
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
-    deferred_ = true;
-    AddRef();
-    *deferral = new Deferral([this] {
-      log("resource response (deferred) " + (response_ ? response_->describe() : "none"));
-      Release();
-    });
-    return S_OK;
-  }
-  bool deferred() const { return deferred_; }
-  bool answered() const { return response_ != nullptr; }
-  std::string describe() const { return response_ ? response_->describe() : "none"; }
-
- private:
-  ThreadBound thread_;
-  Request* request_;
-  Response* response_ = nullptr;
-  bool deferred_ = false;
-};
+  return text;
+}
 
 class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgsStub,
                                         ICoreWebView2WebMessageReceivedEventArgs> {
@@ -521,7 +426,7 @@ class Webview final
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     log("filter " + (uri ? narrow(uri) : std::string("(null)")) + " " + std::to_string(context));
-    if (uri) filters_.emplace_back(uri);  // a null filter matches nothing
+    filters_.add(uri, context);
     return S_OK;
   }
 
@@ -568,37 +473,46 @@ class Webview final
 
   // A request reaches the handler only through a filter; one left without a response goes to
   // the network.
-  void request(const wchar_t* uri, const wchar_t* method, std::string body,
-               std::vector<std::pair<std::wstring, std::wstring>> headers) {
-    bool filtered = false;
-    for (const auto& filter : filters_)
-      filtered = filtered || filter_matches(std::wstring_view(filter), std::wstring_view(uri));
-    if (!filtered) {
+  void request(const wchar_t* uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, const wchar_t* method,
+               const std::string& body, HeaderList headers) {
+    if (!filters_.covers(uri, context)) {
       log("network " + narrow(uri) + " (no filter)");
       return;
     }
-    auto* args = new ResourceArgs(new Request(uri, method, std::move(body), std::move(headers)));
+    IStream* content = request_body(body);
+    auto* request = new Request(uri, method, content, std::move(headers));
+    if (content) content->Release();
+    // Answered inside handlers_returned, or later when a deferral completes.
+    auto returned = std::make_shared<bool>(false);
+    auto* args = new BoundResourceArgs(
+        request, context,
+        [returned, url = narrow(uri)](ICoreWebView2WebResourceResponse* response) {
+          if (*returned) {
+            log("resource response (deferred) " + describe(response));
+          } else if (response) {
+            log("resource response " + describe(response));
+          } else {
+            log("network " + url + " (not answered)");
+          }
+        });
     resource_->Invoke(this, args);
-    if (!args->deferred()) {
-      if (args->answered()) {
-        log("resource response " + args->describe());
-      } else {
-        log("network " + narrow(uri) + " (not answered)");
-      }
-    }
+    args->handlers_returned();
+    *returned = true;
     args->Release();
   }
 
   // What a page would make the runtime report, one after another.
   void play_page() {
     if (resource_) {
-      request(L"http://ipc.localhost/plugin%3Aapp%7Cversion", L"POST", "{\"a\":1}",
+      request(L"http://ipc.localhost/plugin%3Aapp%7Cversion",
+              COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", "{\"a\":1}",
               {{L"Content-Type", L"application/json"},
                {L"Shell-Callback", L"1"},
                {L"Shell-Error", L"2"},
                {L"Origin", L"https://app.tsy.io"}});
       if (!invoke_key_.empty()) {
-        request(L"http://ipc.localhost/plugin%3Aapp%7Cversion", L"POST", "{}",
+        request(L"http://ipc.localhost/plugin%3Aapp%7Cversion",
+                COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", "{}",
                 {{L"Content-Type", L"application/json"},
                  {L"Shell-Callback", L"3"},
                  {L"Shell-Error", L"4"},
@@ -607,19 +521,25 @@ class Webview final
       }
       // Bodies the engine could not hand over whole.
       for (std::string_view body : {kFailingBody, kEndlessBody}) {
-        request(L"http://ipc.localhost/plugin%3Aapp%7Cversion", L"POST", std::string(body),
+        request(L"http://ipc.localhost/plugin%3Aapp%7Cversion",
+                COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", std::string(body),
                 {{L"Content-Type", L"application/octet-stream"},
                  {L"Shell-Callback", L"5"},
                  {L"Shell-Error", L"6"},
                  {L"Origin", L"https://app.tsy.io"}});
       }
-      request(L"http://shell.localhost/index.html?x=1", L"GET", "", {});
+      request(L"http://shell.localhost/index.html?x=1", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
+              L"GET", "", {});
       // The local origin's host on another port and scheme, and a look-alike host.
-      request(L"http://shell.localhost:3000/index.html", L"GET", "", {});
-      request(L"https://shell.localhost/", L"GET", "", {});
-      request(L"http://user@shell.localhost:3000/index.html", L"GET", "", {});
-      request(L"http://shell.localhost.evil.com/", L"GET", "", {});
-      request(L"http://example.com/", L"GET", "", {});
+      request(L"http://shell.localhost:3000/index.html", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
+              L"GET", "", {});
+      request(L"https://shell.localhost/", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, L"GET", "",
+              {});
+      request(L"http://user@shell.localhost:3000/index.html",
+              COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, L"GET", "", {});
+      request(L"http://shell.localhost.evil.com/", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
+              L"GET", "", {});
+      request(L"http://example.com/", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, L"GET", "", {});
     }
     navigation(L"https://app.tsy.io/refused");
     if (message_) {
@@ -655,7 +575,7 @@ class Webview final
   std::wstring source_;
   std::string invoke_key_;
   int scripts_ = 0;
-  std::vector<std::wstring> filters_;
+  FilterList filters_;
   std::vector<IUnknown*> handlers_;
   ICoreWebView2WindowCloseRequestedEventHandler* close_ = nullptr;
   ICoreWebView2NewWindowRequestedEventHandler* new_window_ = nullptr;
@@ -761,7 +681,8 @@ class Environment final
   HRESULT STDMETHODCALLTYPE
   CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                             ICoreWebView2WebResourceResponse** response) override {
-    *response = new Response(content, status, reason ? reason : L"", headers ? headers : L"");
+    *response = new Response(content, status, reason ? reason : L"",
+                             parse_header_block(headers ? headers : L""));
     return S_OK;
   }
 };

@@ -14,16 +14,20 @@
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/event_args.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
-#include "tests/windows/runtime_common/resources.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
 #include "tests/windows/forwarding_runtime/webview.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
+#include "tests/windows/runtime_common/resources.hpp"
 
 namespace tessary::testing::forwarding {
 
 using runtime::co_copy;
 using runtime::held;
 using runtime::narrow;
+using runtime::parse_header_block;
+using runtime::read_stream;
+using runtime::Request;
+using runtime::Response;
 using runtime::widen;
 
 namespace {

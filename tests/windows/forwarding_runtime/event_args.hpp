@@ -13,6 +13,12 @@
 
 namespace tessary::testing::forwarding {
 
+using namespace host::wv2;
+using runtime::Deferral;
+using runtime::HeaderList;
+using runtime::Object;
+using runtime::RequestHeaders;
+
 // The answer part: `answer` runs once, after the handlers or at the deferral's completion.
 class Answer {
  public:

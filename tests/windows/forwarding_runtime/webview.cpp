@@ -1,6 +1,5 @@
 #include "tests/windows/forwarding_runtime/webview.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -9,15 +8,18 @@
 #include "host/win32/webview2_suspend.hpp"
 #include "tests/windows/forwarding_runtime/base64.hpp"
 #include "tests/windows/forwarding_runtime/event_args.hpp"
-#include "tests/windows/runtime_common/resources.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
-#include "tests/windows/runtime_common/filter_match.hpp"
+#include "tests/windows/runtime_common/resources.hpp"
 
 namespace tessary::testing::forwarding {
 
 using runtime::co_copy;
+using runtime::HeaderList;
 using runtime::held;
 using runtime::narrow;
+using runtime::read_stream;
+using runtime::Request;
+using runtime::ResourceArgs;
 using runtime::widen;
 
 namespace {
@@ -523,16 +525,14 @@ HRESULT Webview::AddWebResourceRequestedFilter(LPCWSTR uri,
     return E_INVALIDARG;
   }
   if (closed_) return kClosed;
-  filters_.push_back({uri, context});
+  filters_.add(uri, context);
   return S_OK;
 }
 HRESULT Webview::RemoveWebResourceRequestedFilter(LPCWSTR uri,
                                                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   if (!uri) return E_INVALIDARG;
   if (closed_) return kClosed;
-  const auto it = std::ranges::find_if(
-      filters_, [&](const ResourceFilter& f) { return f.uri == uri && f.context == context; });
-  if (it != filters_.end()) filters_.erase(it);
+  filters_.remove(uri, context);
   return S_OK;
 }
 HRESULT Webview::get_Environment(ICoreWebView2Environment** environment) {
@@ -632,11 +632,7 @@ void Webview::on_request(const Json& message, const Json& id) {
   const std::wstring url = text_member(message, "url");
   const auto context = static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(
       number_member<int>(message, "context", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER));
-  const bool covered = std::ranges::any_of(filters_, [&](const ResourceFilter& f) {
-    return (f.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || f.context == context) &&
-           runtime::filter_matches(f.uri.c_str(), url);
-  });
-  if (!covered) {
+  if (!filters_.covers(url, context)) {
     send({{"type", "continue"}, {"id", id}});
     return;
   }

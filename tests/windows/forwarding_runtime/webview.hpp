@@ -15,6 +15,7 @@
 #include "tests/windows/forwarding_runtime/keys.hpp"
 #include "tests/windows/forwarding_runtime/page_events_abi.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
+#include "tests/windows/runtime_common/filter_match.hpp"
 
 namespace tessary::testing::forwarding {
 
@@ -228,12 +229,8 @@ class Webview final
     ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler;  // held
   };
   std::vector<UnsentScript> unsent_scripts_;
-  // The WebResourceRequested filters: only a request one of them covers raises the event.
-  struct ResourceFilter {
-    std::wstring uri;
-    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
-  };
-  std::vector<ResourceFilter> filters_;
+  // Only a request one of these covers raises WebResourceRequested.
+  runtime::FilterList filters_;
 
   EventList<ICoreWebView2NavigationStartingEventHandler> navigation_;
   EventList<ICoreWebView2WebMessageReceivedEventHandler> message_;

@@ -4,7 +4,9 @@
 // is itself). Portable, so the stand-ins' rule is tested on any machine.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,5 +60,37 @@ bool filter_matches(std::basic_string_view<Char> filter, std::basic_string_view<
 inline bool filter_matches(const wchar_t* filter, std::wstring_view uri) {
   return filter != nullptr && filter_matches(std::wstring_view(filter), uri);
 }
+
+// The filters of one web view. A request raises the event when a filter covers its URI and its
+// resource context; a filter for context 0 covers every context. Removing takes away one filter
+// added with the same URI and context.
+class FilterList {
+ public:
+  static constexpr int kAllContexts = 0;
+
+  // A null filter matches nothing: it is not kept.
+  void add(const wchar_t* uri, int context) {
+    if (uri) filters_.push_back({uri, context});
+  }
+  void remove(const wchar_t* uri, int context) {
+    if (!uri) return;
+    const auto it = std::ranges::find_if(
+        filters_, [&](const Filter& f) { return f.uri == uri && f.context == context; });
+    if (it != filters_.end()) filters_.erase(it);
+  }
+  bool covers(std::wstring_view uri, int context) const {
+    return std::ranges::any_of(filters_, [&](const Filter& f) {
+      return (f.context == kAllContexts || f.context == context) &&
+             filter_matches(std::wstring_view(f.uri), uri);
+    });
+  }
+
+ private:
+  struct Filter {
+    std::wstring uri;
+    int context;
+  };
+  std::vector<Filter> filters_;
+};
 
 }  // namespace tessary::testing::runtime

@@ -32,5 +32,26 @@ TEST(RuntimeFilter, ANullFilterMatchesNothingAndLongRunsStayCheap) {
   EXPECT_FALSE(filter_matches(std::wstring_view(filter), std::wstring_view(uri)));
 }
 
+TEST(RuntimeFilter, AListCoversByUriAndResourceContext) {
+  constexpr int kDocument = 1, kImage = 3, kFetch = 8;
+  FilterList filters;
+  filters.add(L"http://a/*", FilterList::kAllContexts);
+  filters.add(L"http://img/*", kImage);
+  filters.add(nullptr, FilterList::kAllContexts);
+  EXPECT_TRUE(filters.covers(L"http://a/x", kFetch));
+  EXPECT_TRUE(filters.covers(L"http://img/x.png", kImage));
+  EXPECT_FALSE(filters.covers(L"http://img/x.png", kFetch));
+  EXPECT_FALSE(filters.covers(L"http://b/", kDocument));
+
+  // Removal needs the same context, and takes one of two equal filters.
+  filters.add(L"http://img/*", kImage);
+  filters.remove(L"http://img/*", FilterList::kAllContexts);
+  filters.remove(L"http://img/*", kImage);
+  EXPECT_TRUE(filters.covers(L"http://img/x.png", kImage));
+  filters.remove(L"http://img/*", kImage);
+  EXPECT_FALSE(filters.covers(L"http://img/x.png", kImage));
+  EXPECT_TRUE(filters.covers(L"http://a/x", kFetch));
+}
+
 }  // namespace
 }  // namespace tessary::testing::runtime

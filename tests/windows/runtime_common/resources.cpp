@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 
-namespace tessary::testing::forwarding {
-
-using runtime::co_copy;
-using runtime::held;
+namespace tessary::testing::runtime {
 
 namespace {
 
@@ -169,6 +166,11 @@ Request::Request(std::wstring uri, std::wstring method, std::string body, Header
       method_(std::move(method)),
       content_(body.empty() ? nullptr : make_stream(body)),
       headers_(std::make_shared<HeaderList>(std::move(headers))) {}
+Request::Request(std::wstring uri, std::wstring method, IStream* content, HeaderList headers)
+    : uri_(std::move(uri)),
+      method_(std::move(method)),
+      content_(held(content)),
+      headers_(std::make_shared<HeaderList>(std::move(headers))) {}
 Request::~Request() {
   if (content_) content_->Release();
 }
@@ -282,7 +284,7 @@ HRESULT ResourceArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
   if (!deferral) return E_POINTER;
   deferred_ = true;
   AddRef();
-  *deferral = new Deferral([this] {
+  *deferral = make_deferral([this] {
     finish();
     Release();
   });
@@ -300,4 +302,4 @@ void ResourceArgs::finish() {
   if (finish_) std::exchange(finish_, nullptr)(response_);
 }
 
-}  // namespace tessary::testing::forwarding
+}  // namespace tessary::testing::runtime

@@ -1,4 +1,5 @@
-// Web resource requests held for the host: request, response, header collections, deferral.
+// A web resource request as the runtime hands it to the host: request, response, header
+// collections, deferral and the event's arguments. Both runtime stand-ins build on these.
 #pragma once
 
 #include <functional>
@@ -9,10 +10,9 @@
 
 #include "tests/windows/runtime_common/com_object.hpp"
 
-namespace tessary::testing::forwarding {
+namespace tessary::testing::runtime {
 
 using namespace host::wv2;
-using runtime::Object;
 
 using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
 
@@ -71,6 +71,8 @@ class Request final
     : public Object<ICoreWebView2WebResourceRequestStub, ICoreWebView2WebResourceRequest> {
  public:
   Request(std::wstring uri, std::wstring method, std::string body, HeaderList headers);
+  // A body the caller made (held; may be null for none).
+  Request(std::wstring uri, std::wstring method, IStream* content, HeaderList headers);
   ~Request() override;
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR uri) override;
@@ -112,7 +114,7 @@ class Response final
 };
 
 // Completes once; the completion runs on the thread that calls Complete.
-class Deferral final : public Object<ICoreWebView2DeferralStub, ICoreWebView2Deferral> {
+class Deferral : public Object<ICoreWebView2DeferralStub, ICoreWebView2Deferral> {
  public:
   explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
   HRESULT STDMETHODCALLTYPE Complete() override;
@@ -123,8 +125,8 @@ class Deferral final : public Object<ICoreWebView2DeferralStub, ICoreWebView2Def
 
 // The arguments of one held request. `finish` gets the response the host set (or null) once
 // the handlers have returned without a deferral, or when the deferral completes.
-class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgsStub,
-                                         ICoreWebView2WebResourceRequestedEventArgs> {
+class ResourceArgs : public Object<ICoreWebView2WebResourceRequestedEventArgsStub,
+                                   ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   ResourceArgs(Request* request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
                std::function<void(ICoreWebView2WebResourceResponse*)> finish);
@@ -138,6 +140,13 @@ class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventA
 
   // After the handlers returned: answers now unless a deferral is outstanding.
   void handlers_returned();
+  bool deferred() const { return deferred_; }
+
+ protected:
+  // The deferral GetDeferral hands out, completing with `done`.
+  virtual Deferral* make_deferral(std::function<void()> done) {
+    return new Deferral(std::move(done));
+  }
 
  private:
   void finish();
@@ -149,4 +158,4 @@ class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventA
   bool deferred_ = false;
 };
 
-}  // namespace tessary::testing::forwarding
+}  // namespace tessary::testing::runtime
