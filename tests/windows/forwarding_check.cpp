@@ -88,6 +88,31 @@ bool pump_until(const std::function<bool()>& done, DWORD seconds) {
   return true;
 }
 
+// A completion handler that records its result and keeps the object it brings (an environment,
+// a controller).
+template <typename Completed, typename Made>
+auto keeping(HRESULT& outcome, ComPtr<Made>& kept) {
+  return Completed::make([&outcome, &kept](HRESULT result, Made* made) {
+    const Entered in_handler;
+    outcome = result;
+    if (made) {
+      made->AddRef();
+      kept = ComPtr<Made>::adopt(made);
+    }
+    return S_OK;
+  });
+}
+
+// A completion handler that keeps the text it brings (a script's result or id).
+template <typename Completed>
+auto keeping_text(std::string& text) {
+  return Completed::make([&text](HRESULT, LPCWSTR value) {
+    const Entered in_handler;
+    text = narrow(value);
+    return S_OK;
+  });
+}
+
 constexpr char kPage[] = R"(<!doctype html><meta charset="utf-8"><title>check</title>
 <script>
   const early = typeof window.__early;
@@ -266,11 +291,7 @@ void check_frames_and_message_types(ICoreWebView2Environment* environment, ICore
 
   if (frame) {
     std::string result;
-    auto executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
-      const Entered in_handler;
-      result = narrow(json);
-      return S_OK;
-    });
+    auto executed = keeping_text<ScriptExecuted>(result);
     call([&] { return frame->ExecuteScript(L"document.title", executed.get()); });
     pump_until([&] { return !result.empty(); }, 30);
     report(result == R"("child")", "the frame's ExecuteScript runs in the frame (" + result + ")");
@@ -370,15 +391,7 @@ void check_options_per_folder() {
   auto create = [](const wchar_t* folder, const wchar_t* arguments) {
     HRESULT outcome = E_PENDING;
     ComPtr<ICoreWebView2Environment> made;
-    auto done = EnvironmentCompleted::make([&](HRESULT r, ICoreWebView2Environment* e) {
-      const Entered in_handler;
-      outcome = r;
-      if (e) {
-        e->AddRef();
-        made = ComPtr<ICoreWebView2Environment>::adopt(e);
-      }
-      return S_OK;
-    });
+    auto done = keeping<EnvironmentCompleted>(outcome, made);
     ComPtr<ICoreWebView2EnvironmentOptions> options;
     if (arguments) {
       EnvironmentOptionValues values;
@@ -444,29 +457,13 @@ bool evaluates_to(ICoreWebView2* webview, const wchar_t* script, const std::stri
 ComPtr<ICoreWebView2Controller> new_controller(HWND window,
                                                ComPtr<ICoreWebView2Environment>& environment) {
   HRESULT outcome = E_PENDING;
-  auto environment_done = EnvironmentCompleted::make([&](HRESULT r, ICoreWebView2Environment* e) {
-    const Entered in_handler;
-    outcome = r;
-    if (e) {
-      e->AddRef();
-      environment = ComPtr<ICoreWebView2Environment>::adopt(e);
-    }
-    return S_OK;
-  });
+  auto environment_done = keeping<EnvironmentCompleted>(outcome, environment);
   call([&] { return create_environment(L"C:\\forwarding-check", nullptr, environment_done); });
   pump_until([&] { return outcome != E_PENDING; }, 60);
   if (!environment) return {};
   ComPtr<ICoreWebView2Controller> controller;
   outcome = E_PENDING;
-  auto controller_done = ControllerCompleted::make([&](HRESULT r, ICoreWebView2Controller* c) {
-    const Entered in_handler;
-    outcome = r;
-    if (c) {
-      c->AddRef();
-      controller = ComPtr<ICoreWebView2Controller>::adopt(c);
-    }
-    return S_OK;
-  });
+  auto controller_done = keeping<ControllerCompleted>(outcome, controller);
   call([&] { return environment->CreateCoreWebView2Controller(window, controller_done.get()); });
   pump_until([&] { return outcome != E_PENDING; }, 60);
   return controller;
@@ -611,15 +608,7 @@ int main() {
 
   ComPtr<ICoreWebView2Environment> environment;
   HRESULT outcome = E_PENDING;
-  auto environment_done = EnvironmentCompleted::make([&](HRESULT r, ICoreWebView2Environment* e) {
-    const Entered entered;
-    outcome = r;
-    if (e) {
-      e->AddRef();
-      environment = ComPtr<ICoreWebView2Environment>::adopt(e);
-    }
-    return S_OK;
-  });
+  auto environment_done = keeping<EnvironmentCompleted>(outcome, environment);
   call([&] { return create_environment(L"C:\\forwarding-check", nullptr, environment_done); });
   pump_until([&] { return outcome != E_PENDING; }, 60);
   report(environment && SUCCEEDED(outcome), "the environment is created through the loader");
@@ -627,15 +616,7 @@ int main() {
 
   ComPtr<ICoreWebView2Controller> controller;
   outcome = E_PENDING;
-  auto controller_done = ControllerCompleted::make([&](HRESULT r, ICoreWebView2Controller* c) {
-    const Entered entered;
-    outcome = r;
-    if (c) {
-      c->AddRef();
-      controller = ComPtr<ICoreWebView2Controller>::adopt(c);
-    }
-    return S_OK;
-  });
+  auto controller_done = keeping<ControllerCompleted>(outcome, controller);
   call([&] { return environment->CreateCoreWebView2Controller(window, controller_done.get()); });
   report(outcome == E_PENDING, "the controller's completion does not run inside the call");
   pump_until([&] { return outcome != E_PENDING; }, 60);
@@ -717,11 +698,7 @@ int main() {
                                                      COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   });
   std::string script_id;
-  auto script_added = ScriptAdded::make([&](HRESULT, LPCWSTR id) {
-    const Entered entered;
-    script_id = narrow(id);
-    return S_OK;
-  });
+  auto script_added = keeping_text<ScriptAdded>(script_id);
   call([&] {
     return webview->AddScriptToExecuteOnDocumentCreated(L"window.__early = 'set';",
                                                         script_added.get());
@@ -762,11 +739,7 @@ int main() {
          "a posted JSON message reaches the page (" + echo + ")");
 
   std::string result;
-  auto executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
-    const Entered entered;
-    result = narrow(json);
-    return S_OK;
-  });
+  auto executed = keeping_text<ScriptExecuted>(result);
   call([&] { return webview->ExecuteScript(L"({ answer: 6 * 7 })", executed.get()); });
   report(result.empty(), "ExecuteScript's completion does not run inside the call");
   pump_until([&] { return !result.empty(); }, 30);
@@ -780,11 +753,7 @@ int main() {
   echo.clear();
   bool inner_inside = false;
   bool outer_done = false;
-  auto inner_executed = ScriptExecuted::make([&](HRESULT, LPCWSTR json) {
-    const Entered entered;
-    inner = narrow(json);
-    return S_OK;
-  });
+  auto inner_executed = keeping_text<ScriptExecuted>(inner);
   auto outer_executed = ScriptExecuted::make([&](HRESULT, LPCWSTR) {
     const Entered entered;
     call([&] { return webview->ExecuteScript(L"'inner'", inner_executed.get()); });
