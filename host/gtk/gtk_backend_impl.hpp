@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "host/desktop_theme.hpp"
+#include "host/gtk/policy/desktop_theme.hpp"
 #include "host/gtk/gtk_backend.hpp"
 
 namespace tessary::host::gtk {

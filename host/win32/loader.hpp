@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/runtime_search.hpp"
+#include "host/win32/policy/runtime_search.hpp"
 #include "host/win32/com_ptr.hpp"
 
 namespace tessary::host::win32 {

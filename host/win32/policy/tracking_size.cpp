@@ -1,4 +1,4 @@
-#include "host/tracking_size.hpp"
+#include "host/win32/policy/tracking_size.hpp"
 
 #include <limits>
 
