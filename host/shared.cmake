@@ -1,4 +1,4 @@
-# What both desktop hosts share: DPI arithmetic, window geometry, the shell's own address, menus
+# What both desktop hosts share: window geometry, the shell's own address, menus
 # as native menus show them, the page for failed loads, and engine failures (the recovery policy
 # and the shell's failure page). Built on every platform so their unit tests run anywhere.
 # Included by host/CMakeLists.txt and by the Windows check project (tests/windows), which needs
@@ -13,7 +13,6 @@ tessary_embed_text(failure_page_style_src ${CMAKE_CURRENT_LIST_DIR}/failure_page
                    tessary::host::failure_page_style)
 
 add_library(tessary_host_shared STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/dpi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/load_error_page.cpp
@@ -36,7 +35,6 @@ tessary_warnings(tessary_host_recovery)
 
 add_library(tessary_host_menu STATIC
   ${CMAKE_CURRENT_LIST_DIR}/menu_description.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/menu_keys.cpp
 )
 target_include_directories(tessary_host_menu PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tessary_host_menu PUBLIC nlohmann_json::nlohmann_json)

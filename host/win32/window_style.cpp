@@ -8,8 +8,8 @@
 
 #include <map>
 
-#include "host/win32/policy/icon_convert.hpp"
 #include "host/win32/backend_impl.hpp"
+#include "host/win32/policy/icon_convert.hpp"
 #include "host/win32/system_function.hpp"
 #include "host/win32/taskbar.hpp"
 #include "host/win32/text.hpp"

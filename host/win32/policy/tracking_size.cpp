@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "host/dpi.hpp"
+#include "host/win32/policy/dpi.hpp"
 
 namespace tessary::host {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/dpi.hpp"
+#include "host/win32/policy/dpi.hpp"
 #include "host/win32/policy/icon_convert.hpp"
 #include "host/win32/policy/missing_runtime.hpp"
 #include "host/win32/policy/tracking_size.hpp"
