@@ -8,8 +8,8 @@ function(tessary_embed_text source_var file qualified_name)
   add_custom_command(
     OUTPUT ${source}
     COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${source} -DNAME=${qualified_name}
-            -P ${PROJECT_SOURCE_DIR}/host/embed_text.cmake
-    DEPENDS ${file} ${PROJECT_SOURCE_DIR}/host/embed_text.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_text.cmake
+    DEPENDS ${file} ${PROJECT_SOURCE_DIR}/cmake/embed_text.cmake
     COMMENT "Embedding ${file}"
     VERBATIM)
   set(${source_var} ${source} PARENT_SCOPE)

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "context/window_definition.hpp"
 #include "base/types.hpp"
+#include "context/window_definition.hpp"
 
 namespace tessary {
 

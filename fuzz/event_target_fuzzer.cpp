@@ -11,10 +11,10 @@
 
 #include "bridge/event_target.hpp"
 #include "bridge/text_checks.hpp"
-#include "shell/event_hub.hpp"
 #include "context/utf8.hpp"
 #include "fuzz/input_lines.hpp"
 #include "modules/event_name.hpp"
+#include "shell/event_hub.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessary;

@@ -25,8 +25,8 @@ done
 version="$(release_version)"
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version $version is not a.b.c"
 epoch="$(release_epoch)"
-runtime_url="$(grep -A1 'kRuntimeDownloadUrl =' "$root/host/missing_runtime.hpp" | sed -n 's/^ *"\(https:[^"]*\)";$/\1/p')"
-[[ "$runtime_url" == https://* ]] || fail "no download address in host/missing_runtime.hpp"
+runtime_url="$(grep -A1 'kRuntimeDownloadUrl =' "$root/host/win32/policy/missing_runtime.hpp" | sed -n 's/^ *"\(https:[^"]*\)";$/\1/p')"
+[[ "$runtime_url" == https://* ]] || fail "no download address in host/win32/policy/missing_runtime.hpp"
 
 mkdir -p "$out"
 stage="$(mktemp -d "$out/.msi.XXXXXX")"

@@ -22,8 +22,8 @@ command -v makensis > /dev/null || { echo "package-windows: makensis missing (De
 version="$(release_version)"
 epoch="$(release_epoch)"
 # The program's own missing-runtime dialog links this page; the setup program links the same.
-runtime_url="$(grep -A1 'kRuntimeDownloadUrl =' "$root/host/missing_runtime.hpp" | sed -n 's/^ *"\(https:[^"]*\)";$/\1/p')"
-[[ "$runtime_url" == https://* ]] || { echo "package-windows: no download address in host/missing_runtime.hpp" >&2; exit 1; }
+runtime_url="$(grep -A1 'kRuntimeDownloadUrl =' "$root/host/win32/policy/missing_runtime.hpp" | sed -n 's/^ *"\(https:[^"]*\)";$/\1/p')"
+[[ "$runtime_url" == https://* ]] || { echo "package-windows: no download address in host/win32/policy/missing_runtime.hpp" >&2; exit 1; }
 
 mkdir -p "$out"
 stage="$(mktemp -d "$out/.windows.XXXXXX")"

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/download_name.hpp"
 #include "host/gtk/gtk_backend_impl.hpp"
 #include "host/gtk/gtk_webview.hpp"
 #include "host/gtk/gtk_window.hpp"
 #include "host/gtk/main_thread.hpp"
-#include "host/profile_dir.hpp"
+#include "host/gtk/policy/download_name.hpp"
+#include "host/gtk/policy/profile_dir.hpp"
 
 namespace tessary::host {
 

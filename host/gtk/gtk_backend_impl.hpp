@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "host/desktop_theme.hpp"
 #include "host/gtk/gtk_backend.hpp"
+#include "host/gtk/policy/desktop_theme.hpp"
 
 namespace tessary::host::gtk {
 

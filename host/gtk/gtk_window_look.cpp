@@ -8,7 +8,7 @@
 
 #include "host/gtk/gtk_backend_impl.hpp"
 #include "host/gtk/gtk_window.hpp"
-#include "host/gtk_window_commands.hpp"
+#include "host/gtk/policy/gtk_window_commands.hpp"
 
 namespace tessary::host::gtk {
 namespace {

@@ -2,11 +2,11 @@
 #include <ole2.h>
 #include <windows.h>
 
-#include "host/missing_runtime.hpp"
-#include "host/switch_line.hpp"
 #include "host/win32/backend_impl.hpp"
 #include "host/win32/boundary.hpp"
 #include "host/win32/loader.hpp"
+#include "host/win32/policy/missing_runtime.hpp"
+#include "host/win32/policy/switch_line.hpp"
 #include "host/win32/text.hpp"
 #include "host/win32/webview.hpp"
 

@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "host/browser_process_options.hpp"
-#include "host/dpi.hpp"
 #include "host/win32/com_ptr.hpp"
 #include "host/win32/menu.hpp"
+#include "host/win32/policy/browser_process_options.hpp"
+#include "host/win32/policy/dpi.hpp"
+#include "host/win32/policy/win_theme.hpp"
+#include "host/win32/policy/win_window_style.hpp"
 #include "host/win32/win32_backend.hpp"
-#include "host/win_theme.hpp"
-#include "host/win_window_style.hpp"
 #include "host/window_geometry.hpp"
 
 namespace tessary::host::win32 {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "host/runtime_search.hpp"
 #include "host/win32/com_ptr.hpp"
+#include "host/win32/policy/runtime_search.hpp"
 
 namespace tessary::host::win32 {
 

@@ -4,7 +4,7 @@
 #include <bcrypt.h>
 #include <evntprov.h>
 
-#include "host/trace_event.hpp"
+#include "host/win32/policy/trace_event.hpp"
 #include "host/win32/system_function.hpp"
 
 namespace tessary::host::win32 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/menu_description.hpp"
-#include "host/menu_keys.hpp"
+#include "host/win32/policy/menu_keys.hpp"
 #include "shell/backend.hpp"
 
 namespace tessary::host::win32 {

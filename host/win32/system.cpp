@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "host/dpi.hpp"
-#include "host/missing_runtime.hpp"
 #include "host/win32/backend_impl.hpp"
+#include "host/win32/policy/dpi.hpp"
+#include "host/win32/policy/missing_runtime.hpp"
 #include "host/win32/system_function.hpp"
 #include "host/win32/text.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "host/win_window_style.hpp"
+#include "host/win32/policy/win_window_style.hpp"
 
 namespace tessary::host::win32 {
 

@@ -10,12 +10,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/background_throttling.hpp"
-#include "host/browser_process_options.hpp"
 #include "host/engine_recovery.hpp"
-#include "host/webview2_failure.hpp"
 #include "host/win32/backend_impl.hpp"
 #include "host/win32/held_requests.hpp"
+#include "host/win32/policy/background_throttling.hpp"
+#include "host/win32/policy/browser_process_options.hpp"
+#include "host/win32/policy/webview2_failure.hpp"
 
 namespace tessary::host::win32 {
 

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "host/dpi.hpp"
-#include "host/dpi_change.hpp"
-#include "host/icon_convert.hpp"
-#include "host/tracking_size.hpp"
 #include "host/win32/backend_impl.hpp"
 #include "host/win32/boundary.hpp"
+#include "host/win32/policy/dpi.hpp"
+#include "host/win32/policy/dpi_change.hpp"
+#include "host/win32/policy/icon_convert.hpp"
+#include "host/win32/policy/tracking_size.hpp"
 #include "host/win32/text.hpp"
 #include "host/win32/webview.hpp"
 

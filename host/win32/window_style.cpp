@@ -1,6 +1,6 @@
 // The native window's settings beyond size, place and state: frame and buttons, focusability,
 // taskbar button and decorations, cursor, icon, background, backdrop and shadow. The decisions
-// are in host/win_window_style.*; this file only hands them to the system.
+// are in host/win32/policy/win_window_style.*; this file only hands them to the system.
 #include <windows.h>
 // windows.h first: the headers below build on it.
 #include <dwmapi.h>
@@ -8,8 +8,8 @@
 
 #include <map>
 
-#include "host/icon_convert.hpp"
 #include "host/win32/backend_impl.hpp"
+#include "host/win32/policy/icon_convert.hpp"
 #include "host/win32/system_function.hpp"
 #include "host/win32/taskbar.hpp"
 #include "host/win32/text.hpp"

@@ -4,7 +4,8 @@
 Reads every #include "folder/..." of the product's sources (tests, benchmarks and fuzzers may
 include anything) and holds it against the table below: each layer names what it may include.
 The host's platform folders are layers of their own, so one platform never includes another and
-the shared host code includes no platform.
+the shared host code includes no platform. Each platform's portable decisions (its policy/
+folder) sit below that platform's backend: they include no system header of ours.
 
 Usage: check_includes.py [ROOT]   (ROOT defaults to the checkout this file is in)
 """
@@ -29,10 +30,13 @@ ALLOWED = {
     "host": HOST,
     "host/headless": HOST | {"host/headless"},
     "host/pipe": HOST | {"host/pipe"},
-    "host/gtk": HOST | {"host/gtk"},
-    "host/win32": HOST | {"host/win32"},
+    "host/gtk/policy": HOST | {"host/gtk/policy"},
+    "host/gtk": HOST | {"host/gtk", "host/gtk/policy"},
+    "host/win32/policy": HOST | {"host/win32/policy"},
+    "host/win32": HOST | {"host/win32", "host/win32/policy"},
     "modules": HOST | {"modules"},
-    "src": HOST | {"modules", "src", "host/headless", "host/pipe", "host/gtk", "host/win32"},
+    "src": HOST | {"modules", "src", "host/headless", "host/pipe", "host/gtk", "host/gtk/policy",
+                   "host/win32", "host/win32/policy"},
 }
 
 TOP_LAYERS = ("base", "access", "context", "bridge", "shell", "host", "modules", "src")
@@ -47,6 +51,8 @@ def layer_of(path: str):
         return None
     if parts[0] == "host" and len(parts) > 2:
         sub = "host/" + parts[1]
+        if len(parts) > 3 and sub + "/" + parts[2] in ALLOWED:
+            return sub + "/" + parts[2]
         return sub if sub in ALLOWED else "host"
     return parts[0]
 

@@ -22,7 +22,9 @@ struct Recorder {
               std::lock_guard lock(mu);
               scripts.push_back(std::move(s));
             },
-            &queue, "main\nhttp://shell.localhost", {}};
+            &queue,
+            "main\nhttp://shell.localhost",
+            {}};
   }
 };
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/desktop_theme.hpp"
+#include "host/gtk/policy/desktop_theme.hpp"
 
 namespace tessary::host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "host/download_name.hpp"
+#include "host/gtk/policy/download_name.hpp"
 
 namespace tessary::host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "host/profile_dir.hpp"
+#include "host/gtk/policy/profile_dir.hpp"
 
 namespace tessary::host {
 namespace {

@@ -7,4 +7,4 @@ tessary_unit_test(gtk_host_policy_test
     ${CMAKE_CURRENT_LIST_DIR}/gtk_window_commands_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gtk_download_name_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gtk_load_error_page_test.cpp
-  LIBS tessary_host_desktop)
+  LIBS tessary_gtk_policy tessary_host_shared)

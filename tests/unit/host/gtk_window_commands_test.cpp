@@ -1,4 +1,4 @@
-#include "host/gtk_window_commands.hpp"
+#include "host/gtk/policy/gtk_window_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/held_reply.hpp"
+#include "host/win32/policy/held_reply.hpp"
 
 #include <gtest/gtest.h>
 

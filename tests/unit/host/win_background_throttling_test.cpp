@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/background_throttling.hpp"
-#include "host/switch_line.hpp"
+#include "host/win32/policy/background_throttling.hpp"
+#include "host/win32/policy/switch_line.hpp"
 
 namespace tessary::host {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/browser_process_options.hpp"
+#include "host/win32/policy/browser_process_options.hpp"
 
 namespace tessary::host {
 namespace {

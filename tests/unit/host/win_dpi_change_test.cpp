@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/dpi_change.hpp"
+#include "host/win32/policy/dpi_change.hpp"
 
 namespace tessary::host {
 namespace {

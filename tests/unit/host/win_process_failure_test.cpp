@@ -1,7 +1,7 @@
 // The runtime's process-failure reports as the recovery policy and the log line read them.
 #include <gtest/gtest.h>
 
-#include "host/webview2_failure.hpp"
+#include "host/win32/policy/webview2_failure.hpp"
 
 namespace tessary::host {
 namespace {

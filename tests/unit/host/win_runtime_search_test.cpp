@@ -4,7 +4,7 @@
 #include <set>
 #include <tuple>
 
-#include "host/runtime_search.hpp"
+#include "host/win32/policy/runtime_search.hpp"
 
 namespace tessary::host {
 namespace {

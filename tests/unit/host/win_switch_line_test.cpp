@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/profile_folder_win.hpp"
-#include "host/switch_line.hpp"
+#include "host/win32/policy/profile_folder_win.hpp"
+#include "host/win32/policy/switch_line.hpp"
 
 namespace tessary::host {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/trace_event.hpp"
+#include "host/win32/policy/trace_event.hpp"
 
 namespace tessary::host {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "host/dpi.hpp"
-#include "host/icon_convert.hpp"
-#include "host/missing_runtime.hpp"
-#include "host/tracking_size.hpp"
-#include "host/win_theme.hpp"
+#include "host/win32/policy/dpi.hpp"
+#include "host/win32/policy/icon_convert.hpp"
+#include "host/win32/policy/missing_runtime.hpp"
+#include "host/win32/policy/tracking_size.hpp"
+#include "host/win32/policy/win_theme.hpp"
 
 namespace tessary::host {
 namespace {

@@ -1,6 +1,6 @@
-#include "host/profile_folder_win.hpp"
+#include "host/win32/policy/profile_folder_win.hpp"
 
-#include "host/runtime_search.hpp"
+#include "host/win32/policy/runtime_search.hpp"
 
 namespace tessary::host {
 

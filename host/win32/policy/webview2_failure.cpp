@@ -1,4 +1,4 @@
-#include "host/webview2_failure.hpp"
+#include "host/win32/policy/webview2_failure.hpp"
 
 namespace tessary::host {
 

@@ -1,4 +1,4 @@
-#include "host/menu_keys.hpp"
+#include "host/win32/policy/menu_keys.hpp"
 
 #include <string_view>
 

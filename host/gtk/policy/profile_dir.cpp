@@ -1,4 +1,4 @@
-#include "host/profile_dir.hpp"
+#include "host/gtk/policy/profile_dir.hpp"
 
 #include <stdexcept>
 

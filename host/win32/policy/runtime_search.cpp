@@ -1,4 +1,4 @@
-#include "host/runtime_search.hpp"
+#include "host/win32/policy/runtime_search.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "host/dpi_change.hpp"
+#include "host/win32/policy/dpi_change.hpp"
 
 namespace tessary::host {
 

@@ -1,9 +1,9 @@
-#include "host/browser_process_options.hpp"
+#include "host/win32/policy/browser_process_options.hpp"
 
 #include <vector>
 
-#include "host/background_throttling.hpp"
-#include "host/switch_line.hpp"
+#include "host/win32/policy/background_throttling.hpp"
+#include "host/win32/policy/switch_line.hpp"
 
 namespace tessary::host {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/types.hpp"
-#include "host/win_window_style.hpp"
+#include "host/win32/policy/win_window_style.hpp"
 
 namespace tessary::host {
 

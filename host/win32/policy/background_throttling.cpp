@@ -1,4 +1,4 @@
-#include "host/background_throttling.hpp"
+#include "host/win32/policy/background_throttling.hpp"
 
 namespace tessary::host {
 

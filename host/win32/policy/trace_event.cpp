@@ -1,4 +1,4 @@
-#include "host/trace_event.hpp"
+#include "host/win32/policy/trace_event.hpp"
 
 namespace tessary::host {
 namespace {

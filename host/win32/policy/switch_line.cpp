@@ -1,4 +1,4 @@
-#include "host/switch_line.hpp"
+#include "host/win32/policy/switch_line.hpp"
 
 #include <algorithm>
 #include <charconv>

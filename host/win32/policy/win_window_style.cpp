@@ -1,4 +1,4 @@
-#include "host/win_window_style.hpp"
+#include "host/win32/policy/win_window_style.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "host/icon_convert.hpp"
+#include "host/win32/policy/icon_convert.hpp"
 
 #include <stdexcept>
 

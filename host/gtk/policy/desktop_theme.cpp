@@ -1,4 +1,4 @@
-#include "host/desktop_theme.hpp"
+#include "host/gtk/policy/desktop_theme.hpp"
 
 #include <algorithm>
 #include <cctype>

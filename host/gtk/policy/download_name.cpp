@@ -1,4 +1,4 @@
-#include "host/download_name.hpp"
+#include "host/gtk/policy/download_name.hpp"
 
 #include <stdexcept>
 

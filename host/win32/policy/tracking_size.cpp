@@ -1,8 +1,8 @@
-#include "host/tracking_size.hpp"
+#include "host/win32/policy/tracking_size.hpp"
 
 #include <limits>
 
-#include "host/dpi.hpp"
+#include "host/win32/policy/dpi.hpp"
 
 namespace tessary::host {
 

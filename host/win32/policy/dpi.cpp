@@ -1,4 +1,4 @@
-#include "host/dpi.hpp"
+#include "host/win32/policy/dpi.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "host/request_body.hpp"
+#include "host/win32/policy/request_body.hpp"
 
 #include <array>
 

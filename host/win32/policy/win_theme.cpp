@@ -1,4 +1,4 @@
-#include "host/win_theme.hpp"
+#include "host/win32/policy/win_theme.hpp"
 
 namespace tessary::host {
 
