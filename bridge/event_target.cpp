@@ -1,5 +1,7 @@
 #include "bridge/event_target.hpp"
 
+#include "bridge/value_description.hpp"
+
 namespace tessary::bridge {
 namespace {
 
@@ -17,26 +19,6 @@ constexpr KindName kKindNames[] = {
     {ListenerTarget::Kind::Webview, "Webview"},
     {ListenerTarget::Kind::WebviewWindow, "WebviewWindow"},
 };
-
-std::string type_description(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string:
-      return "string " + script_json(value);
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case Json::value_t::array:
-      return "sequence";
-    default:
-      return "map";
-  }
-}
 
 }  // namespace
 
@@ -60,13 +42,13 @@ Json ListenerTarget::to_json() const {
 
 ListenerTarget ListenerTarget::from_json(const Json& value) {
   if (!value.is_object()) {
-    throw std::invalid_argument("invalid type: " + type_description(value) +
+    throw std::invalid_argument("invalid type: " + describe_value(value) +
                                 ", expected internally tagged enum ListenerTarget");
   }
   auto kind_it = value.find("kind");
   if (kind_it == value.end()) throw std::invalid_argument("missing field `kind`");
   if (!kind_it->is_string()) {
-    throw std::invalid_argument("invalid type: " + type_description(*kind_it) +
+    throw std::invalid_argument("invalid type: " + describe_value(*kind_it) +
                                 ", expected variant identifier");
   }
   const auto& kind_text = kind_it->get_ref<const std::string&>();
@@ -87,7 +69,7 @@ ListenerTarget ListenerTarget::from_json(const Json& value) {
     auto label_it = value.find("label");
     if (label_it == value.end()) throw std::invalid_argument("missing field `label`");
     if (!label_it->is_string()) {
-      throw std::invalid_argument("invalid type: " + type_description(*label_it) +
+      throw std::invalid_argument("invalid type: " + describe_value(*label_it) +
                                   ", expected a string");
     }
     target.label = label_it->get<std::string>();

@@ -3,30 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "bridge/value_description.hpp"
+
 namespace tessary::modules {
 namespace {
-
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::binary:
-      return "byte array";
-    default:
-      return "map";
-  }
-}
 
 template <typename T>
 T read_integer(const Json& value, std::string_view expected) {
@@ -54,7 +34,7 @@ T read_integer(const Json& value, std::string_view expected) {
 }  // namespace
 
 std::string unexpected_value(const Json& value, std::string_view expected) {
-  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+  return "invalid type: " + bridge::describe_value(value) + ", expected " + std::string(expected);
 }
 
 CommandError invalid_args(std::string_view command, std::string_view key, std::string_view reason) {
