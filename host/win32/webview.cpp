@@ -371,11 +371,7 @@ void Win32Webview::close() {
   recovery_.on_shutdown();
   if (std::exchange(in_browser_process_, false)) backend_.browser_process().leave();
   if (window_) window_->detach_webview(this);
-  release_drop_targets();
-  frame_messages_.reset();
-  if (controller_) controller_->Close();
-  controller_.reset();
-  webview_.reset();
+  release_engine();
   environment_.reset();
   if (host_) {
     SetWindowLongPtrW(host_, GWLP_USERDATA, 0);
@@ -385,10 +381,17 @@ void Win32Webview::close() {
   retry_button_ = nullptr;
 }
 
+void Win32Webview::release_engine() {
+  release_drop_targets();
+  frame_messages_.reset();
+  if (controller_) controller_->Close();
+  controller_.reset();
+  webview_.reset();
+}
+
 void Win32Webview::parent_destroyed() {
-  // The host window went with its parent.
+  // The host window went with its parent, and its Retry button with it.
   host_ = nullptr;
-  retry_button_ = nullptr;
   close();
   window_ = nullptr;
   creation_finished(std::make_exception_ptr(

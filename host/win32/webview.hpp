@@ -89,6 +89,9 @@ class Win32Webview final : public NativeWebview {
   void watch_nested_windows(bool on);
   // Revokes every drop registration and leaves the watch (webview_drop.cpp).
   void release_drop_targets();
+  // Lets go of the engine: drop targets, frame messages, controller and web view. The window,
+  // the environment and the browser-process membership stay.
+  void release_engine();
   void close();
   void attach_window_handlers();
 

@@ -174,11 +174,7 @@ void Win32Webview::drop_dead_engine() {
   building_ = false;
   ++build_;
   requests_.top_level_document_replaced();
-  release_drop_targets();
-  frame_messages_.reset();
-  if (controller_) controller_->Close();
-  controller_.reset();
-  webview_.reset();
+  release_engine();
 }
 
 void Win32Webview::browser_process_exited() {

@@ -6,15 +6,14 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { HOSTED_URL, LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
-import { pollUntil } from './waits.mjs';
+import { pollUntil, settleWithin } from './waits.mjs';
 
 const skip = onlyOn('windows', 'the pipe host drives pages of its own browser; no engine process of the shell can fail');
 const RECOVERY_TIMEOUT = 60000;
 
 // A page-side check that gives up on a page that does not answer (a hung or crashed renderer).
 async function pageSays(view, expression, arg, ms = 1000) {
-  const gaveUp = new Promise((resolve) => setTimeout(() => resolve(undefined), ms).unref());
-  return Promise.race([view.page.evaluate(expression, arg).catch(() => undefined), gaveUp]);
+  return (await settleWithin(view.page.evaluate(expression, arg), ms)).ok;
 }
 
 // The application's page is loaded in the web view's current document, and that document is not
