@@ -4,8 +4,9 @@
 // the message in the window itself. The failures are real ones in Chromium, reported through the
 // forwarding runtime as the runtime reports them.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { HOSTED_URL, LOCAL_URL, Shell, invoke, onlyOn } from './driver.mjs';
+import { describe, test } from 'node:test';
+import { HOSTED_URL, LOCAL_URL, invoke, onlyOn } from './driver.mjs';
+import { sharedShell, withShell } from './fixture.mjs';
 import { pollUntil, settleWithin } from './waits.mjs';
 
 const skip = onlyOn('windows', 'the pipe host drives pages of its own browser; no engine process of the shell can fail');
@@ -42,11 +43,10 @@ const failuresOf = (shell, kind) => shell.driver.failures.filter((f) => f.kind =
 describe('a failing renderer', { skip }, () => {
   let shell;
   let main;
-  before(async () => {
-    shell = await Shell.start({ url: LOCAL_URL });
-    main = await shell.webview('main');
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
   });
-  after(() => shell?.stop());
 
   test('that crashed is reloaded: the page is back and answers a call', async () => {
     await markDocument(main);
@@ -103,9 +103,7 @@ describe('a failing renderer', { skip }, () => {
 
 describe('a browser process that exited', { skip }, () => {
   test('is replaced in the same window: the page is back and answers a call', async () => {
-    const shell = await Shell.start({ url: LOCAL_URL });
-    try {
-      const main = await shell.webview('main');
+    await withShell({ url: LOCAL_URL }, async (shell, main) => {
       const before = await shell.windows();
       await shell.driver.killBrowser();
       await pollUntil(shell.driver, (d) => !d.webviews.has(main.id), 'the dead web view gone', 30000);
@@ -119,28 +117,20 @@ describe('a browser process that exited', { skip }, () => {
       assert.match(shell.stderr, /engine failure: browser process exited \(reason: terminated, exit code 1\)/);
       await shell.requestClose('main');
       assert.equal((await shell.exited.promise).code, 0);
-    } finally {
-      await shell.stop();
-    }
+    });
   });
   test('while the last window closes changes nothing: the shell ends with 0', async () => {
-    const shell = await Shell.start({ url: LOCAL_URL });
-    try {
-      await shell.webview('main');
+    await withShell({ url: LOCAL_URL }, async (shell) => {
       await shell.requestClose('main');
       await shell.driver.killBrowser();
       assert.equal((await shell.exited.promise).code, 0);
-    } finally {
-      await shell.stop();
-    }
+    });
   });
 });
 
 describe('a browser process that keeps exiting', { skip }, () => {
   test("past the bound leaves the window's own message with Retry, which brings the app back", async () => {
-    const shell = await Shell.start({ url: LOCAL_URL });
-    try {
-      let main = await shell.webview('main');
+    await withShell({ url: LOCAL_URL }, async (shell, main) => {
       const windowState = () => shell.driver.windowCommand(main, 'state');
       // Killed again as soon as it is back, until the shell stops starting it (a slow machine
       // may need more exits for three to fall within the minute).
@@ -172,17 +162,13 @@ describe('a browser process that keeps exiting', { skip }, () => {
       await appBack(again, 'the app back after Retry');
       assert.deepEqual(await invoke(again, 'plugin:window|title'), { ok: 'Tessary' });
       assert.equal((await windowState()).buttons, undefined, 'the message is gone');
-    } finally {
-      await shell.stop();
-    }
+    });
   });
 });
 
 describe('past the bound', { skip }, () => {
   test("four crashes within a minute show the shell's page; Retry brings the app back", async () => {
-    const shell = await Shell.start({ url: LOCAL_URL });
-    try {
-      const main = await shell.webview('main');
+    await withShell({ url: LOCAL_URL }, async (shell, main) => {
       for (let crash = 1; crash <= 3; crash++) {
         await markDocument(main);
         main.crashRenderer();
@@ -203,17 +189,13 @@ describe('past the bound', { skip }, () => {
       await main.page.click('#retry');
       await appBack(main, 'the app back after Retry');
       assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
-    } finally {
-      await shell.stop();
-    }
+    });
   });
 });
 
 describe('a close request held by a listener of a page that crashed', { skip }, () => {
   test('is released: the close button closes the window and the shell ends with 0', async () => {
-    const shell = await Shell.start({ url: LOCAL_URL });
-    try {
-      const main = await shell.webview('main');
+    await withShell({ url: LOCAL_URL }, async (shell, main) => {
       await main.page.evaluate(() =>
         window.__SHELL_INTERNALS__.invoke('plugin:event|listen', {
           event: 'shell://close-requested',
@@ -226,8 +208,6 @@ describe('a close request held by a listener of a page that crashed', { skip }, 
       await appBack(main, 'the page back after its renderer crashed');
       await shell.requestClose('main');
       assert.equal((await shell.exited.promise).code, 0);
-    } finally {
-      await shell.stop();
-    }
+    });
   });
 });
