@@ -101,67 +101,137 @@ describe('a failing renderer', { skip }, () => {
   });
 });
 
-describe('a browser process that exited', { skip }, () => {
-  test('is replaced in the same window: the page is back and answers a call', async () => {
-    await withShell({ url: LOCAL_URL }, async (shell, main) => {
-      const before = await shell.windows();
-      await shell.driver.killBrowser();
-      await pollUntil(shell.driver, (d) => !d.webviews.has(main.id), 'the dead web view gone', 30000);
-      const again = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
-      assert.notEqual(again.id, main.id, 'a new web view');
-      assert.equal(again.hwnd, main.hwnd, 'in the same native window');
-      await appBack(again, 'the page back in the new engine');
-      assert.deepEqual(await invoke(again, 'plugin:window|title'), { ok: 'Tessary' });
-      const now = await shell.windows();
-      assert.deepEqual(now.windows.main.outer, before.windows.main.outer, 'where it was, with its size');
-      assert.match(shell.stderr, /engine failure: browser process exited \(reason: terminated, exit code 1\)/);
-      await shell.requestClose('main');
-      assert.equal((await shell.exited.promise).code, 0);
-    });
-  });
-  test('while the last window closes changes nothing: the shell ends with 0', async () => {
-    await withShell({ url: LOCAL_URL }, async (shell) => {
-      await shell.requestClose('main');
-      await shell.driver.killBrowser();
-      assert.equal((await shell.exited.promise).code, 0);
-    });
-  });
-});
+// The runtime raises ProcessFailed on the web views and BrowserProcessExited on the environments
+// of a failed browser in either order; every browser-exit case runs in both.
+const EXIT_ORDERS = ['failed-first', 'exited-first'];
 
-describe('a browser process that keeps exiting', { skip }, () => {
-  test("past the bound leaves the window's own message with Retry, which brings the app back", async () => {
-    await withShell({ url: LOCAL_URL }, async (shell, main) => {
-      const windowState = () => shell.driver.windowCommand(main, 'state');
-      // Killed again as soon as it is back, until the shell stops starting it (a slow machine
-      // may need more exits for three to fall within the minute).
-      let exits = 0;
-      let painted = false;
-      while (!painted && exits < 10) {
-        const dead = main.id;
-        await shell.driver.killBrowser();
-        exits++;
-        await pollUntil(shell.driver, (d) => !d.webviews.has(dead), 'the dead web view gone', 30000);
-        await pollUntil(
-          shell.driver,
-          async (d) => [...d.webviews.values()].some((v) => v.label === 'main') || (painted = !!(await windowState()).buttons?.includes('Retry')),
-          `a new engine or the window's Retry button after exit ${exits}`,
-          RECOVERY_TIMEOUT,
+// Kills the browser with the runtime's reports in `order`, and waits until the dead web views
+// of `views` are gone.
+async function killBrowser(shell, order, views) {
+  shell.driver.exitOrder = order;
+  await shell.driver.killBrowser();
+  for (const view of views) {
+    await pollUntil(shell.driver, (d) => !d.webviews.has(view.id), `dead web view ${view.label} gone`, 30000);
+  }
+}
+
+const CREATE = 'plugin:webview|create_webview_window';
+const pathOf = (view) => pageSays(view, () => location.pathname + location.search + location.hash);
+
+for (const order of EXIT_ORDERS) {
+  describe(`a browser process that exited (${order})`, { skip }, () => {
+    test('is replaced in the same window: the page is back where it was, as it was, and answers a call', async () => {
+      await withShell({ url: LOCAL_URL }, async (shell, main) => {
+        const before = await shell.windows();
+        // A route reached within the document, never the start address: the last one committed
+        // comes back.
+        await main.page.evaluate(() => history.pushState({}, '', '/settings?tab=2'));
+        assert.deepEqual(await invoke(main, 'plugin:webview|set_webview_zoom', { value: 1.5 }), { ok: null });
+        assert.deepEqual(await invoke(main, 'plugin:webview|set_webview_background_color', { value: [10, 20, 30, 255] }), { ok: null });
+        await shell.sync();
+        await killBrowser(shell, order, [main]);
+        const again = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
+        assert.notEqual(again.id, main.id, 'a new web view');
+        assert.equal(again.hwnd, main.hwnd, 'in the same native window');
+        await appBack(again, 'the page back in the new engine');
+        assert.equal(await pathOf(again), '/settings?tab=2', 'the route that was shown');
+        assert.deepEqual(await invoke(again, 'plugin:window|title'), { ok: 'Tessary' });
+        assert.equal(again.settings.ZoomFactor, 1.5, 'the zoom set by command');
+        assert.deepEqual(again.settings.DefaultBackgroundColor, { a: 255, r: 10, g: 20, b: 30 }, 'the background set by command');
+        const now = await shell.windows();
+        assert.deepEqual(now.windows.main.outer, before.windows.main.outer, 'where it was, with its size');
+        assert.match(shell.stderr, /engine failure: browser process exited \(reason: terminated, exit code 1\)/);
+        await shell.requestClose('main');
+        assert.equal((await shell.exited.promise).code, 0);
+      });
+    });
+
+    test('with two windows open rebuilds both, each at its own address', async () => {
+      await withShell({ url: LOCAL_URL }, async (shell, main) => {
+        assert.deepEqual(
+          await invoke(main, CREATE, { options: { label: 'second', url: `${LOCAL_URL}second-page`, width: 400, height: 300 } }),
+          { ok: null },
         );
-        if (!painted) {
-          main = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
-          await appBack(main, `the app back after browser exit ${exits}`);
-        }
-      }
-      assert.ok(painted, "the window's own message with Retry after repeated exits");
-      assert.ok(exits >= 4, `three recoveries come before the message (${exits} exits)`);
-      assert.equal(shell.driver.webviews.size, 0, 'no engine is started again on its own');
+        const second = await shell.webview('second');
+        await main.page.evaluate(() => history.pushState({}, '', '/first-route'));
+        await shell.sync();
+        await killBrowser(shell, order, [main, second]);
+        const mainAgain = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
+        const secondAgain = await shell.webview('second', { timeout: RECOVERY_TIMEOUT });
+        assert.notEqual(secondAgain.id, second.id, 'a new web view for the second window');
+        assert.equal(secondAgain.hwnd, second.hwnd, 'in its own native window');
+        await appBack(mainAgain, 'the main page back');
+        await appBack(secondAgain, 'the second page back');
+        assert.equal(await pathOf(mainAgain), '/first-route');
+        assert.equal(await pathOf(secondAgain), '/second-page');
+        assert.deepEqual(await invoke(mainAgain, 'plugin:window|title'), { ok: 'Tessary' });
+      });
+    });
 
-      await shell.driver.windowCommand(main, 'press', { text: 'Retry' });
-      const again = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
-      assert.equal(again.hwnd, main.hwnd, 'in the same native window');
-      await appBack(again, 'the app back after Retry');
-      assert.deepEqual(await invoke(again, 'plugin:window|title'), { ok: 'Tessary' });
-      assert.equal((await windowState()).buttons, undefined, 'the message is gone');
+    test('while the last window closes changes nothing: the shell ends with 0', async () => {
+      await withShell({ url: LOCAL_URL }, async (shell) => {
+        shell.driver.exitOrder = order;
+        await shell.requestClose('main');
+        await shell.driver.killBrowser();
+        assert.equal((await shell.exited.promise).code, 0);
+      });
+    });
+  });
+
+  describe(`a browser process that keeps exiting (${order})`, { skip }, () => {
+    test("past the bound leaves the window's own message with Retry, which brings the app back", async () => {
+      await withShell({ url: LOCAL_URL }, async (shell, main) => {
+        shell.driver.exitOrder = order;
+        const windowState = () => shell.driver.windowCommand(main, 'state');
+        // Killed again as soon as it is back, until the shell stops starting it (a slow machine
+        // may need more exits for three to fall within the minute).
+        let exits = 0;
+        let painted = false;
+        while (!painted && exits < 10) {
+          const dead = main.id;
+          await shell.driver.killBrowser();
+          exits++;
+          await pollUntil(shell.driver, (d) => !d.webviews.has(dead), 'the dead web view gone', 30000);
+          await pollUntil(
+            shell.driver,
+            async (d) => [...d.webviews.values()].some((v) => v.label === 'main') || (painted = !!(await windowState()).buttons?.includes('Retry')),
+            `a new engine or the window's Retry button after exit ${exits}`,
+            RECOVERY_TIMEOUT,
+          );
+          if (!painted) {
+            main = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
+            await appBack(main, `the app back after browser exit ${exits}`);
+          }
+        }
+        assert.ok(painted, "the window's own message with Retry after repeated exits");
+        assert.ok(exits >= 4, `three recoveries come before the message (${exits} exits)`);
+        assert.equal(shell.driver.webviews.size, 0, 'no engine is started again on its own');
+
+        await shell.driver.windowCommand(main, 'press', { text: 'Retry' });
+        const again = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
+        assert.equal(again.hwnd, main.hwnd, 'in the same native window');
+        await appBack(again, 'the app back after Retry');
+        assert.deepEqual(await invoke(again, 'plugin:window|title'), { ok: 'Tessary' });
+        assert.equal((await windowState()).buttons, undefined, 'the message is gone');
+      });
+    });
+  });
+}
+
+describe('a window closed while its web view is being created', { skip }, () => {
+  test("ends the creation: the caller gets the error, and the shell goes on", async () => {
+    await withShell({ url: LOCAL_URL }, async (shell, main) => {
+      const release = shell.driver.holdScripts('closing');
+      try {
+        const opened = invoke(main, CREATE, { options: { label: 'closing', url: LOCAL_URL, width: 400, height: 300 } }, undefined, 30000);
+        const view = await shell.driver.byLabel('closing', 30000);
+        await shell.driver.windowCommand(view, 'close');
+        const answer = await opened;
+        assert.match(answer.error ?? JSON.stringify(answer), /closed before its web view was ready/);
+      } finally {
+        release();
+      }
+      assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
     });
   });
 });
@@ -203,11 +273,17 @@ describe('a close request held by a listener of a page that crashed', { skip }, 
           handler: window.__SHELL_INTERNALS__.transformCallback(() => {}),
         }),
       );
-      await markDocument(main);
+      // Closed while the engine is still dead: the reload that would bring a new document is
+      // held back until the shell has ended.
+      let releaseReload;
+      main.reloadGate = new Promise((resolve) => (releaseReload = resolve));
+      const crashes = failuresOf(shell, 1).length;
       main.crashRenderer();
-      await appBack(main, 'the page back after its renderer crashed');
+      await pollUntil(shell, (s) => /engine failure: renderer exited/.test(s.stderr) && failuresOf(s, 1).length > crashes, 'the crash reported', 30000);
       await shell.requestClose('main');
-      assert.equal((await shell.exited.promise).code, 0);
+      const exit = await shell.exited.promise;
+      releaseReload();
+      assert.equal(exit.code, 0);
     });
   });
 });

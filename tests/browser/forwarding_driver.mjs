@@ -167,14 +167,6 @@ export class ForwardedWebview {
     this.page = page;
     const current = () => this.page === page;
     page.on('console', (m) => this.console.push({ type: m.type(), text: m.text() }));
-    page.on('framenavigated', (frame) => {
-      if (!current() || frame !== page.mainFrame() || frame.url().startsWith('chrome-error:')) return;
-      // The empty document of a renderer that replaced a crashed one is no navigation of the
-      // web view: its source stays the crashed address.
-      if (this.crashedUrl !== undefined && frame.url() === 'about:blank') return;
-      this.committedUrl = frame.url();
-      this.#send({ type: 'source-changed', url: frame.url() });
-    });
     this.#reportLoads(page, current);
     this.#reportFrames(page, current);
     page.on('download', (download) => this.#download(download));
@@ -209,12 +201,44 @@ export class ForwardedWebview {
     // whose renderer crashed, which leaves the top document alive.
     this.cdp.on('Inspector.targetCrashed', () => this.#rendererExited(page));
     await this.cdp.send('Inspector.enable');
+    this.#reportCommits(page, current);
     if (this.bounds?.width > 0 && this.bounds?.height > 0) {
       await page.setViewportSize({ width: this.bounds.width, height: this.bounds.height });
     }
     if (replacing) {
       for (const [name, value] of Object.entries(this.settings)) await this.#apply(name, value).catch(() => {});
     }
+  }
+
+  // Commits of the top document, as the runtime reports them: a new document raises SourceChanged
+  // and then ContentLoading (an error page only ContentLoading, with its mark; the source stays the
+  // address that failed); a route within the document (a fragment, pushState) raises SourceChanged
+  // with isNewDocument false. A navigation that commits nothing raises neither.
+  #reportCommits(page, current) {
+    const cdp = this.cdp;
+    let mainFrameId;
+    cdp.on('Page.frameNavigated', ({ frame }) => {
+      if (!current() || frame.parentId) return;
+      mainFrameId = frame.id;
+      const url = frame.url + (frame.urlFragment ?? '');
+      const navigationId = this.navigationId ?? 0;
+      if (url.startsWith('chrome-error:')) {
+        this.#send({ type: 'content-loading', navigationId, isErrorPage: true });
+        return;
+      }
+      // The empty document of a renderer that replaced a crashed one is no navigation of the
+      // web view: its source stays the crashed address.
+      if (this.crashedUrl !== undefined && url === 'about:blank') return;
+      this.committedUrl = url;
+      this.#send({ type: 'source-changed', url, isNewDocument: true });
+      this.#send({ type: 'content-loading', navigationId, isErrorPage: false });
+    });
+    cdp.on('Page.navigatedWithinDocument', ({ frameId, url }) => {
+      if (!current() || frameId !== mainFrameId) return;
+      this.committedUrl = url;
+      this.#send({ type: 'source-changed', url, isNewDocument: false });
+    });
+    cdp.send('Page.enable').catch(() => {});
   }
 
   // The page's renderer exited (DevTools Page.crash, a chrome://crash navigation, a kill):
@@ -310,6 +334,8 @@ export class ForwardedWebview {
           // A document already on its way when the script arrives was created before the
           // script's completion, and runs without it.
           await this.loading;
+          // A test may hold back a window's creation, which waits for its scripts.
+          await this.driver.scriptGates.get(this.label);
           const scriptId = String(this.nextScriptId++);
           this.liveScripts.set(scriptId, message.script);
           const disposable = await this.page.addInitScript({ content: message.script });
@@ -371,7 +397,9 @@ export class ForwardedWebview {
         break;
       case 'reload':
         this.#endHungScript();
-        this.#then(() => {
+        this.#then(async () => {
+          // A test may hold the reload back, to act while the page is still gone.
+          await this.reloadGate;
           if (this.crashedUrl !== undefined) {
             // The new renderer shows an empty page; the reload brings back what was shown.
             const url = this.crashedUrl;
@@ -757,6 +785,10 @@ export class ForwardingDriver {
     this.disconnected = deferred();
     this.socket = null;
     this.failures = []; // { webview, label, kind, reason, exitCode, at } of every process failure
+    // Which of the runtime's two reports of a failed browser comes first: 'failed-first'
+    // (ProcessFailed on the web views) or 'exited-first' (BrowserProcessExited on the environments).
+    this.exitOrder = 'failed-first';
+    this.scriptGates = new Map(); // label -> a promise the completions of its scripts wait for
     this.closing = false;
   }
 
@@ -795,7 +827,7 @@ export class ForwardingDriver {
     this.browserKilled = false;
     this.failures.push({ kind: 0, reason, exitCode: BROWSER_EXIT_CODE, at: Date.now() });
     if (this.verbose) this.log('driver: the browser process exited');
-    this.send({ type: 'browser-exited', reason, exitCode: BROWSER_EXIT_CODE });
+    this.send({ type: 'browser-exited', reason, exitCode: BROWSER_EXIT_CODE, exitedFirst: this.exitOrder === 'exited-first' });
   }
 
   // Starts listening on 127.0.0.1; resolves with the port.
@@ -923,6 +955,17 @@ export class ForwardingDriver {
         else this.note(`message for no web view: ${line.slice(0, 200)}`);
       }
     }
+  }
+
+  // Holds back the completions of the scripts of the web view labelled `label` (and with them
+  // its creation) until the returned function is called.
+  holdScripts(label) {
+    let release;
+    this.scriptGates.set(label, new Promise((resolve) => (release = resolve)));
+    return () => {
+      this.scriptGates.delete(label);
+      release();
+    };
   }
 
   labelled(view) {

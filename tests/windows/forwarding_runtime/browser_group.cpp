@@ -29,13 +29,14 @@ Groups& groups() {
   return *g;
 }
 
-// Ends `group`: its controllers hear of it first, then its environments, each on its thread.
-// Called with the lock held.
-void end_group(Groups& g, int group, const GroupExit& exit) {
+// Ends `group`: its controllers hear of it first, then its environments, each on its thread;
+// with `environments_first`, the other way round (the runtime promises neither order for a
+// failed browser). Called with the lock held.
+void end_group(Groups& g, int group, const GroupExit& exit, bool environments_first = false) {
   g.ended[group] = exit.failed;
   if (g.current == group) ++g.current;
   std::vector<std::pair<std::string, HWND>> order;
-  for (bool controllers : {true, false}) {
+  for (bool controllers : {!environments_first, environments_first}) {
     for (const auto& [key, member] : g.members) {
       if (member.group == group && member.controller == controllers && member.on_exit) {
         order.emplace_back(key, member.queue);
@@ -96,9 +97,12 @@ void browser_exited(const Json& message) {
     exit.reason = it->get<int>();
   if (const auto it = message.find("exitCode"); it != message.end() && it->is_number_integer())
     exit.exit_code = it->get<int>();
+  const auto first = message.find("exitedFirst");
+  const bool environments_first =
+      first != message.end() && first->is_boolean() && first->get<bool>();
   Groups& g = groups();
   std::lock_guard lock(g.mutex);
-  end_group(g, g.current, exit);
+  end_group(g, g.current, exit, environments_first);
 }
 
 }  // namespace tessary::testing::forwarding

@@ -1,8 +1,9 @@
 // The browser process group: every environment and controller made while one browser of the
 // driver lives. When that browser exits, every web view of the group raises ProcessFailed (browser
-// process exited) and is dead from then on; then every environment of the group raises
-// BrowserProcessExited (failed). When the group's last controller closes, its environments raise
-// BrowserProcessExited (normal). Either way the next environment starts a new group.
+// process exited) and is dead from then on; every environment of the group raises
+// BrowserProcessExited (failed), after the web views' reports or, as the driver asks, before. When
+// the group's last controller closes, its environments raise BrowserProcessExited (normal). Either
+// way the next environment starts a new group.
 #pragma once
 
 #include <windows.h>
@@ -31,7 +32,8 @@ void leave_group(const std::string& key);
 // Whether `group` ended by its browser's failure: its members' calls fail from then on.
 bool group_failed(int group);
 
-// The driver's `browser-exited` line (from the connection's reader thread).
+// The driver's `browser-exited` line (from the connection's reader thread); with `exitedFirst`
+// the environments hear of the exit before the web views hear of their failure.
 void browser_exited(const Json& message);
 
 }  // namespace tessary::testing::forwarding

@@ -1,11 +1,9 @@
-// Page-load events whose handler interfaces the host's declarations name but do not lay out (the
-// host attaches none of them today). Written from the runtime's documented interfaces: every
-// handler is IUnknown plus Invoke(sender, args) at slot 3; the argument interfaces below list
-// their getters in documented order. The ids of the content-loading and source-changed arguments
-// are not known here, so those objects answer QueryInterface for IUnknown only; the
-// navigation-completed arguments answer both of their documented interfaces.
+// Page-load events, raised through one handler layout: every handler is IUnknown plus
+// Invoke(sender, args) at slot 3. The argument interfaces are the host's declarations, with their
+// documented ids.
 #pragma once
 
+#include "host/win32/webview2_commits.hpp"
 #include "host/win32/webview2_frames.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 
@@ -16,13 +14,8 @@ namespace tessary::testing::forwarding {
 
 // Declared with their interface ids in the host's declarations.
 using NavigationCompletedArgsAbi = host::wv2::ICoreWebView2NavigationCompletedEventArgs2;
-struct ContentLoadingArgsAbi : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) = 0;     // 3
-  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) = 0;  // 4
-};
-struct SourceChangedArgsAbi : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* value) = 0;  // 3
-};
+using ContentLoadingArgsAbi = host::wv2::ICoreWebView2ContentLoadingEventArgs;
+using SourceChangedArgsAbi = host::wv2::ICoreWebView2SourceChangedEventArgs;
 
 // Invoke(ICoreWebView2* sender, Args* args) at slot 3.
 template <typename Args>

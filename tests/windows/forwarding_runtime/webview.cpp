@@ -131,7 +131,7 @@ class CompletedArgs final
   int status_;
 };
 
-class LoadingArgs final : public Object<ContentLoadingArgsAbi> {
+class LoadingArgs final : public Object<ContentLoadingArgsAbi, ContentLoadingArgsAbi> {
  public:
   LoadingArgs(bool error_page, UINT64 id) : error_page_(error_page), id_(id) {}
   HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* v) override {
@@ -144,7 +144,7 @@ class LoadingArgs final : public Object<ContentLoadingArgsAbi> {
   UINT64 id_;
 };
 
-class SourceArgs final : public Object<SourceChangedArgsAbi> {
+class SourceArgs final : public Object<SourceChangedArgsAbi, SourceChangedArgsAbi> {
  public:
   explicit SourceArgs(bool new_document) : new_document_(new_document) {}
   HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* v) override {
@@ -679,12 +679,14 @@ void Webview::on_message(const Json& message) {
     navigation_.raise(self, static_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
     send({{"type", "navigation"}, {"id", id}, {"cancel", args->cancel()}});
     args->Release();
+  } else if (type == "content-loading") {
+    auto* loading = new LoadingArgs(bool_member(message, "isErrorPage"),
+                                    number_member<UINT64>(message, "navigationId"));
+    content_loading_.raise(self, static_cast<ContentLoadingArgsAbi*>(loading));
+    loading->Release();
   } else if (type == "navigation-completed") {
     const bool success = bool_member(message, "success", true);
     const auto navigation = number_member<UINT64>(message, "navigationId");
-    auto* loading = new LoadingArgs(!success, navigation);
-    content_loading_.raise(self, static_cast<ContentLoadingArgsAbi*>(loading));
-    loading->Release();
     auto* args = new CompletedArgs(success, number_member<int>(message, "webErrorStatus"),
                                    navigation, number_member<int>(message, "httpStatus"));
     completed_.raise(self, static_cast<NavigationCompletedArgsAbi*>(args));
