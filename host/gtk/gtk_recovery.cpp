@@ -1,6 +1,7 @@
 #include "host/gtk/gtk_recovery.hpp"
 
 #include <cstdio>
+#include <string_view>
 
 #include "host/engine_recovery.hpp"
 #include "host/gtk/gtk_webview.hpp"
@@ -13,6 +14,8 @@ constexpr const char* kStateKey = "tessary-engine-recovery";
 // While the web process is unresponsive the policy is asked again at this pace, so the grace
 // period ends on time even when WebKit reports nothing new.
 constexpr guint kUnresponsivePollMs = 1000;
+// The failure page is loaded as HTML without a base address, which WebKit shows as this one.
+constexpr std::string_view kShellPageUri = "about:blank";
 
 struct RecoveryState {
   WebKitWebView* view = nullptr;  // the state lives as the view's data, so never dangles
@@ -139,8 +142,13 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (!core) return;
   if (core->shell_page_loading) {
     core->shell_page_loading = false;
-    core->shell_page = true;
-    return;
+    // The failure page has no address of its own; any other commit came before it, and the
+    // page never showed.
+    const char* committed = webkit_web_view_get_uri(view);
+    if (committed && std::string_view(committed) == kShellPageUri) {
+      core->shell_page = true;
+      return;
+    }
   }
   if (core->shell_page) {
     // Something else replaced the failure page: Retry, or the application navigating.
@@ -149,6 +157,19 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   }
   const char* uri = webkit_web_view_get_uri(view);
   if (uri && *uri) state.app_uri = uri;
+}
+
+// A failure page whose own load failed never shows: the application's navigations are its own
+// again. The load it replaced fails too, under its own address, and changes nothing.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*,
+                        gpointer data) {
+  auto& state = *static_cast<RecoveryState*>(data);
+  auto core = state.core.lock();
+  if (core && core->shell_page_loading && failing_uri &&
+      std::string_view(failing_uri) == kShellPageUri) {
+    core->shell_page_loading = false;
+  }
+  return FALSE;
 }
 
 void on_view_destroy(GtkWidget*, gpointer data) {
@@ -178,6 +199,7 @@ void attach_engine_recovery(WebKitWebView* view, const std::shared_ptr<WebviewCo
   g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed),
                    state);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state);
   g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroy), state);
   g_object_set_data_full(G_OBJECT(view), kStateKey, state, destroy_state);
 }

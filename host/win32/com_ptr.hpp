@@ -8,6 +8,7 @@
 
 #include "host/win32/boundary.hpp"
 #include "host/win32/webview2_abi.hpp"
+#include "host/win32/webview2_commits.hpp"
 
 namespace tessary::host::win32 {
 
@@ -145,6 +146,10 @@ using NavigationStarting =
             wv2::ICoreWebView2NavigationStartingEventArgs*>;
 using DownloadStarting = Handler<wv2::ICoreWebView2DownloadStartingEventHandler,
                                  wv2::ICoreWebView2*, wv2::ICoreWebView2DownloadStartingEventArgs*>;
+using SourceChanged = Handler<wv2::ICoreWebView2SourceChangedEventHandler, wv2::ICoreWebView2*,
+                              wv2::ICoreWebView2SourceChangedEventArgs*>;
+using ContentLoading = Handler<wv2::ICoreWebView2ContentLoadingEventHandler, wv2::ICoreWebView2*,
+                               wv2::ICoreWebView2ContentLoadingEventArgs*>;
 using FullScreenChanged = Handler<wv2::ICoreWebView2ContainsFullScreenElementChangedEventHandler,
                                   wv2::ICoreWebView2*, IUnknown*>;
 using FocusChanged =

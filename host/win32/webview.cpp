@@ -22,6 +22,7 @@
 #include "host/win32/policy/switch_line.hpp"
 #include "host/win32/text.hpp"
 #include "host/win32/web_messages.hpp"
+#include "host/win32/webview2_commits.hpp"
 #include "host/win32/webview2_keys.hpp"
 #include "host/win32/webview2_profile2.hpp"
 #include "host/win32/webview2_suspend.hpp"
@@ -344,7 +345,9 @@ void Win32Webview::creation_step(std::function<void()> step, unsigned build) {
 }
 
 void Win32Webview::creation_finished(std::exception_ptr error) {
-  if (!building_) return;
+  // A first creation ends through its callback whatever stopped it (its window closed, its
+  // engine died); the callback owns this object until then.
+  if (!building_ && !created_) return;
   building_ = false;
   if (auto done = std::exchange(created_, nullptr)) {
     // A failed creation leaves nothing of the web view behind; its window is the caller's.
@@ -530,6 +533,9 @@ void Win32Webview::set_up_webview() {
       controller2->put_DefaultBackgroundColor(color);
     }
   }
+  // What the app set by command outlives an engine built again after a failure.
+  if (background_) set_background(*background_);
+  if (zoom_) controller_->put_ZoomFactor(*zoom_);
   apply_settings();
   attach_handlers();
   attach_failure_handlers();
@@ -613,8 +619,6 @@ void Win32Webview::attach_handlers() {
       NavigationStarting::make([this](ICoreWebView2*,
                                       ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
         if (!args) return S_OK;
-        // What is shown now is the address a rebuilt engine comes back to.
-        note_committed_address();
         CoTaskString uri;
         args->get_Uri(uri.put());
         const std::string address = narrow(uri.get() ? uri.get() : L"");
@@ -647,6 +651,25 @@ void Win32Webview::attach_handlers() {
         }).get(),
         &token));
   }
+
+  // The address a rebuilt engine comes back to is the one the top document last committed, a
+  // route within the document included; a navigation that commits nothing leaves it.
+  check(webview_->add_SourceChanged(
+      SourceChanged::make([this](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*) -> HRESULT {
+        note_committed_address();
+        return S_OK;
+      }).get(),
+      &token));
+  check(webview_->add_ContentLoading(
+      ContentLoading::make([this](ICoreWebView2*,
+                                  ICoreWebView2ContentLoadingEventArgs* args) -> HRESULT {
+        BOOL error_page = FALSE;
+        if (args && SUCCEEDED(args->get_IsErrorPage(&error_page)) && !error_page) {
+          note_committed_address();
+        }
+        return S_OK;
+      }).get(),
+      &token));
 
   check(webview_->add_WebMessageReceived(
       WebMessageReceived::make([this](ICoreWebView2*,
@@ -682,7 +705,8 @@ void Win32Webview::attach_window_handlers() {
       FullScreenChanged::make([this](ICoreWebView2* sender, IUnknown*) -> HRESULT {
         BOOL full = FALSE;
         if (sender && SUCCEEDED(sender->get_ContainsFullScreenElement(&full)) && window_) {
-          window_->set_fullscreen(full != FALSE);
+          page_fullscreen_ = full != FALSE;
+          window_->set_fullscreen(page_fullscreen_);
         }
         return S_OK;
       }).get(),
@@ -775,7 +799,7 @@ constexpr char kNotTextScript[] = R"(console.error("a message to the shell must 
 void Win32Webview::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   // The shell's failure page has no bridge.
   if (recovery_.showing_failure_page()) return;
-  note_committed_address();
+  // Only the top document's signs of life end a hang: its own channel, never a frame's request.
   unresponsive_.reset();
   WebMessage message = read_web_message(args);
   if (!message.text) {
@@ -821,8 +845,6 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
         answer_request(args, refused);
         return;
       }
-      note_committed_address();
-      unresponsive_.reset();
       break;
   }
 
@@ -871,7 +893,9 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
   auto reply = std::make_shared<HeldReply>(
       [&backend](std::function<void()> task) { backend.post(std::move(task)); },
       [this, alive = std::weak_ptr<bool>(alive_), id](std::optional<HttpResponse> response) {
-        if (alive.expired()) return;
+        // A closed web view completes nothing: its requests went with it.
+        const auto live = alive.lock();
+        if (!live || !*live) return;
         auto held = held_requests_.take(id);
         if (!held) return;
         // A dropped call gets no answer at all: its request is released uncompleted, so it
@@ -910,7 +934,10 @@ void Win32Webview::eval(std::string script) {
 void Win32Webview::apply(std::string_view command, const Json& value) {
   if (!controller_ || !webview_) return;
   if (command == "set_webview_zoom") {
-    if (value.is_number()) controller_->put_ZoomFactor(value.get<double>());
+    if (value.is_number()) {
+      zoom_ = value.get<double>();
+      controller_->put_ZoomFactor(*zoom_);
+    }
   } else if (command == "internal_toggle_devtools") {
     // With the tools switched off the runtime opens nothing and says nothing.
     if (!definition_.devtools.value_or(true)) {
@@ -926,7 +953,8 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
   } else if (command == "reload") {
     webview_->Reload();
   } else if (command == "set_webview_background_color") {
-    set_background(color_value(value));
+    background_ = color_value(value);
+    set_background(*background_);
   } else if (command == "set_webview_auto_resize") {
     auto_resize_ = value.is_boolean() && value.get<bool>();
   } else if (command == "set_webview_size" || command == "set_webview_position") {

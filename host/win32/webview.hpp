@@ -108,6 +108,8 @@ class Win32Webview final : public NativeWebview {
   // Engine failures (webview_recovery.cpp).
   void attach_failure_handlers();
   void note_committed_address();
+  // Ends the full screen a page started, once the page is gone.
+  void leave_page_fullscreen();
   std::string retry_address() const;
   void on_process_failed(int kind, int reason, std::optional<int> exit_code);
   void browser_process_exited();
@@ -144,6 +146,11 @@ class Win32Webview final : public NativeWebview {
   // Bounds a page gave the web view; none while it fills its window.
   std::optional<PhysicalRect> bounds_;
   bool auto_resize_ = false;
+  // Set by commands, and applied again to an engine built after a failure.
+  std::optional<double> zoom_;
+  std::optional<std::optional<Color>> background_;
+  // Whether the window is in full screen because the page asked for it.
+  bool page_fullscreen_ = false;
   PhysicalSize last_client_;
   // Whether the page shows, and when it is suspended (backgroundThrottling).
   HiddenPagePolicy hidden_page_;

@@ -77,10 +77,6 @@ void Win32Webview::attach_failure_handlers() {
                              process_failed_reason_name(report.reason), report.exit_code);
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
-        // A page that lost its renderer still has its address; a dead engine answers nothing.
-        if (report.kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-          note_committed_address();
-        }
         backend_.post([this, alive, build, report] {
           const auto still = alive.lock();
           if (still && *still && build == build_) {
@@ -97,7 +93,11 @@ void Win32Webview::attach_failure_handlers() {
   environment5->add_BrowserProcessExited(
       BrowserProcessExited::make([this, alive, reporter](
                                      ICoreWebView2Environment*,
-                                     ICoreWebView2BrowserProcessExitedEventArgs*) -> HRESULT {
+                                     ICoreWebView2BrowserProcessExitedEventArgs* args) -> HRESULT {
+        // A group that ended because its last web view closed is no failure.
+        COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind = COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED;
+        if (args) args->get_BrowserProcessExitKind(&kind);
+        if (kind != COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED) return S_OK;
         backend_.post([this, alive, reporter] {
           const auto live = alive.lock();
           if (live && *live && environment_.get() == reporter) browser_process_exited();
@@ -105,6 +105,12 @@ void Win32Webview::attach_failure_handlers() {
         return S_OK;
       }).get(),
       &token);
+}
+
+void Win32Webview::leave_page_fullscreen() {
+  // The element that was shown in full screen is gone, and with it the page's way out.
+  if (!std::exchange(page_fullscreen_, false) || !window_) return;
+  window_->set_fullscreen(false);
 }
 
 void Win32Webview::note_committed_address() {
@@ -133,8 +139,10 @@ void Win32Webview::on_process_failed(int kind, int reason, std::optional<int> ex
                              std::string(process_failed_reason_name(reason)) + ", exit code " +
                              exit_code_text(exit_code) + ")";
   if (failure == EngineFailure::renderer_exited) {
-    // Every frame of the page went with its renderer.
+    // Every frame of the page went with its renderer, and with it whatever it showed in full
+    // screen.
     requests_.top_level_document_replaced();
+    leave_page_fullscreen();
   }
   if (failure == EngineFailure::browser_process_exited) {
     drop_dead_engine();
@@ -144,6 +152,8 @@ void Win32Webview::on_process_failed(int kind, int reason, std::optional<int> ex
       if (browser_released_) start_rebuild();
     } else if (action == RecoveryAction::show_failure_page) {
       paint_failure(failure, detail);
+      // A creation whose first engine died hands over its window, with the message and Retry.
+      if (created_) creation_finished(nullptr);
     }
     return;
   }
@@ -167,28 +177,28 @@ void Win32Webview::on_process_failed(int kind, int reason, std::optional<int> ex
 
 void Win32Webview::drop_dead_engine() {
   // The web view is closed for good: every call on it fails. The environment stays until its
-  // group reports that it let go of the profile folder; whatever the dead engine's build still
-  // had under way is stale.
+  // group reports that it let go of the profile folder (a report that may already have come);
+  // whatever the dead engine's build still had under way is stale.
   dead_ = true;
-  browser_released_ = false;
   building_ = false;
+  leave_page_fullscreen();
   ++build_;
   requests_.top_level_document_replaced();
   release_engine();
 }
 
 void Win32Webview::browser_process_exited() {
-  // Ignored unless this engine died: a group that ended normally, or one whose failure did not
-  // reach this web view.
-  if (!dead_) return;
+  // The two reports of a failed browser come in either order: one that comes before this web
+  // view's ProcessFailed is kept, and that report then rebuilds at once.
   browser_released_ = true;
-  if (rebuild_wanted_) start_rebuild();
+  if (dead_ && rebuild_wanted_) start_rebuild();
 }
 
 void Win32Webview::start_rebuild() {
   // The same steps as the first creation, in the same host window: definition, settings,
   // handlers and bridge scripts, the page once every script is registered.
   rebuild_wanted_ = false;
+  browser_released_ = false;
   environment_.reset();
   building_ = true;
   ++build_;
