@@ -116,6 +116,18 @@ async function killBrowser(shell, order, views) {
 }
 
 const CREATE = 'plugin:webview|create_webview_window';
+
+// The driver has sent the route's SourceChanged; the runtime raises it before any failure
+// reported after it.
+async function routeReported(shell, view, path) {
+  const shown = (v) => {
+    const url = new URL(v.committedUrl ?? 'about:blank');
+    return url.pathname + url.search === path;
+  };
+  await pollUntil(view, shown, `the route ${path} reported`, 10000);
+  // A round trip through the window's thread, which takes no bridge request.
+  await shell.driver.windowCommand(view, 'state');
+}
 const pathOf = (view) => pageSays(view, () => location.pathname + location.search + location.hash);
 
 for (const order of EXIT_ORDERS) {
@@ -125,8 +137,9 @@ for (const order of EXIT_ORDERS) {
         const before = await shell.windows();
         // A route reached within the document, never the start address: the last one committed
         // comes back.
+        // No bridge call after it (not even the driver's barrier): the commit alone must be noted.
         await main.page.evaluate(() => history.pushState({}, '', '/settings?tab=2'));
-        await shell.sync();
+        await routeReported(shell, main, '/settings?tab=2');
         await killBrowser(shell, order, [main]);
         const again = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
         assert.notEqual(again.id, main.id, 'a new web view');
@@ -150,7 +163,7 @@ for (const order of EXIT_ORDERS) {
         );
         const second = await shell.webview('second');
         await main.page.evaluate(() => history.pushState({}, '', '/first-route'));
-        await shell.sync();
+        await routeReported(shell, main, '/first-route');
         await killBrowser(shell, order, [main, second]);
         const mainAgain = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
         const secondAgain = await shell.webview('second', { timeout: RECOVERY_TIMEOUT });
