@@ -17,7 +17,8 @@ const DEADLINE_MS = 60000;
 async function answeredAt(shell, label) {
   const end = Date.now() + DEADLINE_MS;
   while (Date.now() < end) {
-    const view = [...shell.driver.webviews.values()].find((v) => v.label === label && !v.closed);
+    // A new web view has no page until the driver opened one.
+    const view = [...shell.driver.webviews.values()].find((v) => v.label === label && !v.closed && v.page);
     if (view) {
       const ok = await Promise.race([
         view.page
