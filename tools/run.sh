@@ -16,12 +16,13 @@ if [[ -n "${DISPLAY:-}" ]]; then
   exec "$exe" "$@"
 fi
 
-# No display: run under a virtual X server. Once the page has settled, a screenshot of the
-# window is saved; then the window is closed the way its close
-# button would, and the exit status is reported. TESSARY_KEEP_RUNNING=1 leaves it open instead
-# (stop it with Ctrl+C); TESSARY_SETTLE_SECONDS sets the wait (default 8).
+# No display: run under a virtual X server. Once the page has settled (the window shows more than
+# one colour and two captures in a row are alike), a screenshot of the window is saved; then the
+# window is closed the way its close button would, and the exit status is reported.
+# TESSARY_KEEP_RUNNING=1 leaves it open instead (stop it with Ctrl+C); TESSARY_SETTLE_SECONDS is
+# the longest wait for the page to settle (default 30; the last capture is kept then).
 shot="$build/tessary-screenshot.png"
-settle="${TESSARY_SETTLE_SECONDS:-8}"
+settle="${TESSARY_SETTLE_SECONDS:-30}"
 status=0
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c '
   exe=$1 shot=$2 settle=$3 keep=$4 closer=$5
@@ -36,8 +37,20 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c '
     sleep 0.2
   done
   if [[ -n $window ]]; then
-    sleep "$settle"
-    if kill -0 "$pid" 2>/dev/null && import -window "$window" "$shot"; then
+    deadline=$((SECONDS + settle))
+    before=""
+    shot_taken=0
+    while kill -0 "$pid" 2>/dev/null && import -window "$window" "$shot" 2>/dev/null; do
+      now=$(md5sum < "$shot")
+      if [[ $now == "$before" && $(identify -format %k "$shot" 2>/dev/null) -gt 1 ]] ||
+        ((SECONDS >= deadline)); then
+        shot_taken=1
+        break
+      fi
+      before=$now
+      sleep 0.2
+    done
+    if ((shot_taken)); then
       echo "screenshot of the window: $shot"
     fi
     if [[ $keep != 1 ]]; then

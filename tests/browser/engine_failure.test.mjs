@@ -260,10 +260,13 @@ describe('past the bound', { skip }, () => {
         "the shell's failure page",
         RECOVERY_TIMEOUT,
       );
-      // Not the application's origin, and the bridge refuses it.
-      assert.notEqual(await pageSays(main, () => location.origin), new URL(LOCAL_URL).origin);
+      // A document of its own (an opaque origin, not the application's), without the bridge.
+      const origin = await settleWithin(main.page.evaluate(() => location.origin), 1000);
       const call = await invoke(main, 'plugin:window|title', undefined, undefined, 3000);
-      assert.equal(call.ok, undefined, `the failure page got an answer: ${JSON.stringify(call)}`);
+      assert.deepEqual(
+        { origin, call },
+        { origin: { ok: 'null' }, call: { error: "Error: Cannot read properties of undefined (reading 'invoke')" } },
+      );
 
       await main.page.click('#retry');
       await appBack(main, 'the app back after Retry');

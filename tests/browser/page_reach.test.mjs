@@ -90,7 +90,7 @@ describe('a local page in the main window, its frames and its origin', () => {
       // The gate refuses the foreign frame's address on the channel; the primary route refuses it
       // too (before the gate).
       assert.deepEqual(byRoute.channel.foreign, { error: 'Command plugin:window|title not allowed by ACL' });
-      assert.ok(byRoute.primary.foreign.error, JSON.stringify(byRoute.primary.foreign));
+      assert.deepEqual(byRoute.primary.foreign, { error: 'Origin header is not a valid URL' });
     } finally {
       stranger.close();
     }

@@ -44,15 +44,21 @@ describe('backgroundThrottling of a window opened by the page', {
     minimize: { away: 'minimize', back: 'restore', query: 'is_minimized', awayState: true },
     hide: { away: 'hide', back: 'show', query: 'is_visible', awayState: false },
   };
+  // A command the runtime refused, or one that found no window, fails here under its own name
+  // rather than as the wait after it running out.
+  async function windowCommand(view, command) {
+    const done = await shell.driver.windowCommand(view, command);
+    assert.deepEqual({ error: done.error, exists: done.exists }, { error: undefined, exists: true }, `window command ${command}`);
+  }
   async function leaveAndReturn(view, label, way, suspends) {
     const { away, back, query, awayState } = WAYS[way];
     const state = async (want) => (await invoke(main, `plugin:window|${query}`, { label })).ok === want;
     const frozenBefore = view.lifecycle?.length ?? 0;
-    shell.driver.windowCommand(view, away);
+    await windowCommand(view, away);
     if (suspends) await view.until((v) => v.lifecycle?.[frozenBefore] === 'frozen', `${label} frozen (${way})`, 30000);
     else await view.until(() => state(awayState), `${label} away (${way})`, 30000);
     assert.equal(view.visible === false, !!suspends, `${label} web view invisible while away (${way})`);
-    shell.driver.windowCommand(view, back);
+    await windowCommand(view, back);
     if (suspends) await view.until((v) => v.lifecycle?.[frozenBefore + 1] === 'active', `${label} resumed (${way})`, 30000);
     else await view.until(() => state(!awayState), `${label} back (${way})`, 30000);
     await shell.sync();
@@ -88,7 +94,7 @@ describe('backgroundThrottling of a window opened by the page', {
     ]) {
       const view = await open(label, setting, { visible: false });
       assert.deepEqual(await invoke(main, 'plugin:window|is_visible', { label }), { ok: false }, label);
-      shell.driver.windowCommand(view, 'show');
+      await windowCommand(view, 'show');
       await view.until(async () => (await invoke(main, 'plugin:window|is_visible', { label })).ok === true, `${label} shown`, 30000);
       await shell.sync();
       assert.notEqual(view.visible, false, `${label}: its web view is visible`);

@@ -6,8 +6,9 @@ is killed for real (SIGKILL) or hung by an endless loop, and the shell must brin
 
 A script added to every top document reports through the page title (printed by the program)
 what the page shows, how it was loaded and what a bridge call from it gets. The start page is the
-product's local page. It asks the test's server what to do: "hold" the close request, "loop"
-forever, or nothing; the test says it for one load at a time.
+product's local page. It asks the test's server what to do: "hold" the close request, hold it and
+reload ("hold-reload") or navigate ("hold-navigate") once the request reaches it, "loop" forever,
+or nothing; the test says it for one load at a time.
 """
 import http.server
 import json
@@ -53,10 +54,16 @@ PAGE_SCRIPT = r"""(function () {
       }
       var mode = await fetch('http://127.0.0.1:%(port)d/mode').then(function (x) { return x.text(); },
                                                                   function () { return ''; });
-      if (mode === 'hold') {
+      if (mode.indexOf('hold') === 0) {
         r.hold = await within(20000, I.invoke('plugin:event|listen', {
           event: 'shell://close-requested', target: { kind: 'Window', label: 'main' },
-          handler: I.transformCallback(function () { report('close-heard', {}); }) }));
+          handler: I.transformCallback(function () {
+            report('close-heard', {});
+            setTimeout(function () {
+              if (mode === 'hold-reload') location.reload();
+              if (mode === 'hold-navigate') location.href = '?navigated';
+            }, 0);
+          }) }));
       }
       report('loaded', r);
       if (mode === 'loop') setTimeout(function () { for (;;) {} }, 300);
@@ -242,6 +249,25 @@ def test_held_close_then_kill(exe, home, script, modes):
     app.close("killed page that held the close")
 
 
+def test_held_close_then_new_document(exe, home, script, modes):
+    """The listener that holds the close request belongs to its document: a reload or a navigation
+    of the page lets the next close request through."""
+    for mode, nav, href in (("hold-reload", "reload", START), ("hold-navigate", "navigate", START + "?navigated")):
+        modes.mode = mode
+        app = App(exe, home, script, START)
+        page = app.wait("loaded")
+        modes.mode = ""
+        check(page is not None and "ok" in page.get("hold", {}), f"{mode}: the page holds the close request")
+        if app.window:
+            request_close(app.window)
+            check(app.wait("close-heard") is not None and app.proc.poll() is None,
+                  f"{mode}: the held close request reaches the page and the window stays")
+        again = app.wait("loaded")
+        check(again is not None and (again.get("nav"), again.get("href")) == (nav, href),
+              f"{mode}: the page's {nav} loads {href} (got {again and (again.get('nav'), again.get('href'))})")
+        app.close(f"{mode}: the new document holds nothing")
+
+
 def main():
     exe = sys.argv[1]
     modes = ModeServer()
@@ -250,9 +276,12 @@ def main():
         with open(script, "w") as f:
             f.write(PAGE_SCRIPT.replace("%(port)d", str(modes.port)))
         only = os.environ.get("TESSARY_RECOVERY_ONLY")
-        for test in (test_kills_bound_and_retry, test_held_close_then_kill, test_endless_loop):
-            if not only or only in test.__name__:
-                test(exe, home, script, modes)
+        chosen = [test for test in (test_kills_bound_and_retry, test_held_close_then_kill,
+                                    test_held_close_then_new_document, test_endless_loop)
+                  if not only or only in test.__name__]
+        check(bool(chosen), f"TESSARY_RECOVERY_ONLY={only!r} names a test of this script")
+        for test in chosen:
+            test(exe, home, script, modes)
     modes.stop()
     print("gui: failures: " + ", ".join(failures) if failures else "gui: all checks passed", flush=True)
     sys.exit(1 if failures else 0)

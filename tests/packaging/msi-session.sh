@@ -71,7 +71,7 @@ check "the entry's icon is in place" product_icon_in_place
 wine 'C:\Program Files\Tessary\tessary.exe' > "$artifacts/msi-start.out" 2> "$artifacts/msi-start.err" &
 pid=$!
 check "the installed program starts to its missing-runtime dialog" wait_for 90 window_named '^Error$'
-xdotool key Return
+press 10 '^Error$' Return
 finish 60 $pid
 check "and ends with status 101" test "$finished_status" = 101
 

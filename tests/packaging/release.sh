@@ -104,7 +104,10 @@ done
 check "the setup program's tessary.exe carries NSS, the MSI's MSI" test \
   "$(python3 "$root/tools/bundle-marker.py" "$signed/nsis-files/tessary.exe"):$(python3 "$root/tools/bundle-marker.py" "$inside_msi")" = NSS:MSI
 rm -rf "$keys"
-check "tools/sign.sh refuses to run without a certificate" bash -c "! bash '$root/tools/sign.sh' '$artifacts/tampered' 2> /dev/null"
+sign_status=0
+sign_error="$(bash "$root/tools/sign.sh" "$artifacts/tampered" 2>&1 > /dev/null)" || sign_status=$?
+check "tools/sign.sh refuses to run without a certificate: status 1 and its own message" \
+  test "$sign_status:$sign_error" = "1:sign: TESSARY_SIGN_PKCS12 is not set: nothing to sign with"
 
 # --- AppStream and the RPM ------------------------------------------------------------------------
 debx="$artifacts/deb-root"

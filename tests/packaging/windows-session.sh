@@ -171,8 +171,10 @@ check "and the program" test ! -e "$dir/tessary.exe"
 # --- A build with the runtime's bootstrapper embedded ----------------------------------------------
 ran="$WINEPREFIX/drive_c/bootstrapper-ran.txt"
 wine "$boot_setup" /S > /dev/null 2>&1
+boot_status=$?
 wineserver -w
-check "with a runtime installed, the embedded bootstrapper is not run" test ! -e "$ran"
+check "with a runtime installed, the silent install ends with 0 and does not run the embedded bootstrapper" \
+  test "$boot_status:$(test -e "$ran" && echo ran)" = "0:"
 wine reg delete 'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' /f > /dev/null 2>&1
 wine "$boot_setup" /S > /dev/null 2>&1
 boot_status=$?

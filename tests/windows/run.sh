@@ -437,7 +437,7 @@ check "window settings and commands read back with Win32 calls" \
 bash "$root/tests/windows/scaled-window.sh" "$out/tessary-win32-window-check.exe" "$artifacts"
 scaled_status=$?
 if [[ $scaled_status == 77 ]]; then
-  echo "skip window commands at 150 %: Wine did not scale the window (LogPixels 144 not taken)"
+  skip "window commands at 150 %" "Wine did not scale the window (LogPixels 144 not taken)"
 else
   check "window commands at 150 % take physical pixels as they are" test $scaled_status = 0
 fi

@@ -38,3 +38,11 @@ else()
   tessary_skipped_test(tessary_win_trace_tests "nettle missing: the trace provider id is not checked (install nettle-dev)")
   set_tests_properties(tessary_win_trace_tests PROPERTIES LABELS unit)
 endif()
+
+# The same declarations, and the hand-written ones beside them, against facts taken from the SDK's
+# own header (kept beside the checkout, not in it).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME webview2_declarations_against_sdk
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/webview2_sdk_check.py
+                 ${PROJECT_SOURCE_DIR})
+set_tests_properties(webview2_declarations_against_sdk PROPERTIES LABELS unit SKIP_RETURN_CODE 77)
