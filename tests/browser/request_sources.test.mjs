@@ -159,7 +159,7 @@ describe('requests of frames and workers under the shell\'s addresses', { skip: 
         assert.ok(outcome.ok, `the worker's answer: ${JSON.stringify(outcome)}`);
         const results = outcome.ok;
         assert.equal(results[0].status, 200, JSON.stringify(results[0]));
-        assert.match(results[0].text, /Loading Tessary/);
+        assert.match(results[0].text, /<title>Tessary<\/title>/);
         // Refused: the preflight already, or the call itself.
         assert.ok(results[1].error || results[1].status === 403, JSON.stringify(results[1]));
         const calls = main.requests.filter((r) => r.source === 'service-worker' && r.url.startsWith('http://ipc.localhost/'));
