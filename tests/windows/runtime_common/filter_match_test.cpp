@@ -57,7 +57,7 @@ TEST(RuntimeFilter, AListCoversByUriAndResourceContext) {
 // sources, documents of every origin included.
 TEST(RuntimeFilter, SourceKindsDecideWhichSourcesAFilterCovers) {
   using enum RequestSource;
-  constexpr unsigned kDocument = 1, kSharedWorker = 2, kServiceWorker = 4, kAll = 0xFFFFFFFF;
+  constexpr unsigned kDocuments = 1, kSharedWorkers = 2, kServiceWorkers = 4, kAll = 0xFFFFFFFF;
   struct Case {
     unsigned kinds;
     RequestSource source;
@@ -68,12 +68,12 @@ TEST(RuntimeFilter, SourceKindsDecideWhichSourcesAFilterCovers) {
       {FilterList::kPageOnly, kOtherFrame, false},
       {FilterList::kPageOnly, kSharedWorker, false},
       {FilterList::kPageOnly, kServiceWorker, false},
-      {kDocument, kPage, true},
-      {kDocument, kOtherFrame, true},
-      {kDocument, kServiceWorker, false},
-      {kServiceWorker, kServiceWorker, true},
-      {kServiceWorker, kPage, false},
-      {kSharedWorker, kSharedWorker, true},
+      {kDocuments, kPage, true},
+      {kDocuments, kOtherFrame, true},
+      {kDocuments, kServiceWorker, false},
+      {kServiceWorkers, kServiceWorker, true},
+      {kServiceWorkers, kPage, false},
+      {kSharedWorkers, kSharedWorker, true},
       {kAll, kOtherFrame, true},
       {kAll, kServiceWorker, true},
   };
