@@ -26,6 +26,7 @@
 #include "host/win32/webview2_keys.hpp"
 #include "host/win32/webview2_profile2.hpp"
 #include "host/win32/webview2_suspend.hpp"
+#include "host/win32/webview_requests.hpp"
 
 namespace tessary::host::win32 {
 
@@ -177,6 +178,8 @@ std::string reason_phrase(int status) {
       return "Forbidden";
     case 404:
       return "Not Found";
+    case 410:
+      return "Gone";
     case 413:
       return "Payload Too Large";
     case 500:
@@ -680,15 +683,10 @@ void Win32Webview::attach_handlers() {
       &token));
   attach_frame_messages();
 
-  // The local origin's host on every port, under both schemes and after any user information,
-  // so that no server on a loopback port can stand behind it. A filter's "*" matches any run of
-  // characters, look-alike hosts included; the handler checks the parsed host and leaves those
-  // to the network.
-  for (const std::wstring& filter :
-       shell_request_filters(definition_.use_https_scheme ? "https" : "http")) {
-    check(webview_->AddWebResourceRequestedFilter(filter.c_str(),
-                                                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
-  }
+  const AddedFilters filters =
+      add_shell_request_filters(webview_.get(), definition_.use_https_scheme ? "https" : "http");
+  check(filters.result);
+  sees_every_request_ = filters.every_source;
   check(webview_->add_WebResourceRequested(
       WebResourceRequested::make([this](
                                      ICoreWebView2*,
@@ -752,12 +750,26 @@ void Win32Webview::attach_key_handler() {
       &token);
 }
 
+namespace {
+
+constexpr char kTopDocumentOnly[] =
+    "if (window !== window.top) throw new Error('the shell gives no bridge to frames on this "
+    "web view runtime; update the runtime');\n";
+
+}  // namespace
+
 void Win32Webview::add_scripts() {
   // window.ipc first: the list's scripts fall back to it when the ipc scheme is blocked. The
   // runtime's hook has no main-frame-only switch, so every script runs in every document it
   // covers, frames included; the flag stays with the list.
   std::vector<std::wstring> texts{widen(std::string(bridge::js::web_message_windows))};
   for (const auto& script : scripts_) texts.push_back(widen(script.text));
+  // A frame whose requests the runtime does not raise would send the invoke key to the
+  // network: on such a runtime no frame gets the bridge. The check stops each script before
+  // its first statement and leaves the top document's unchanged.
+  if (!sees_every_request_) {
+    for (auto& text : texts) text.insert(0, widen(kTopDocumentOnly));
+  }
   // A script is only sure to run in documents created after its completion.
   scripts_pending_ = texts.size();
   auto added = ScriptAdded::make([this, alive = std::weak_ptr<bool>(alive_), build = build_](
@@ -793,6 +805,9 @@ namespace {
 
 // What a document learns when it posts anything but a string on the shell's channel.
 constexpr char kNotTextScript[] = R"(console.error("a message to the shell must be a string"))";
+// What a frame learns on a runtime that does not raise the requests of every frame.
+constexpr char kFrameRefusedScript[] =
+    R"(console.error("the shell does not answer frames on this web view runtime"))";
 
 }  // namespace
 
@@ -815,6 +830,11 @@ void Win32Webview::attach_frame_messages() {
   frame_messages_ = std::make_unique<FrameMessages>(
       backend_, [this](const WebMessage& message, std::function<void(std::string)> eval_in_frame) {
         if (recovery_.showing_failure_page()) return;
+        if (!sees_every_request_) {
+          // This frame's requests may have gone to the network: the shell does not answer it.
+          eval_in_frame(kFrameRefusedScript);
+          return;
+        }
         if (!message.text) {
           eval_in_frame(kNotTextScript);
           return;
@@ -826,7 +846,11 @@ void Win32Webview::attach_frame_messages() {
 
 void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
   ComPtr<ICoreWebView2WebResourceRequest> request;
-  if (FAILED(args->get_Request(request.put())) || !request) return;
+  if (FAILED(args->get_Request(request.put())) || !request) {
+    // Only the shell's addresses are filtered: an unreadable request stays in the process.
+    answer_or_hold(args, status_response(400));
+    return;
+  }
   CoTaskString uri;
   request->get_Uri(uri.put());
   const std::string url = narrow(uri.get() ? uri.get() : L"");
@@ -835,14 +859,12 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
     case ShellAddress::Network:
       return;  // a look-alike host that the coarse filter let through: no response, network
     case ShellAddress::LocalOrigin:
-      answer_request(args, requests_.local_request(url));
+      answer_or_hold(args, requests_.local_request(url));
       return;
     case ShellAddress::Ipc:
-      if (recovery_.showing_failure_page()) {
-        // The shell's failure page has no bridge.
-        HttpResponse refused;
-        refused.status = 403;
-        answer_request(args, refused);
+      // The shell's failure page has no bridge, and a worker belongs to no window.
+      if (recovery_.showing_failure_page() || !may_call_shell(request_source(args))) {
+        answer_or_hold(args, status_response(403));
         return;
       }
       break;
@@ -875,7 +897,7 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
     RequestBody body = read_stream(content.get());
     if (body.status != BodyStatus::Complete) {
       // Part of a body is not the call the page made.
-      answer_request(args, body_error_response(body.status));
+      answer_or_hold(args, body_error_response(body.status));
       return;
     }
     call.body = std::move(body.bytes);
@@ -884,7 +906,10 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
   // The reply may come later and from any thread: hold the request open with a deferral and
   // complete it on this thread. The runtime's objects stay here; the reply carries an id.
   ComPtr<ICoreWebView2Deferral> deferral;
-  if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return;
+  if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
+    answer_or_hold(args, status_response(500));
+    return;
+  }
   args->AddRef();
   const std::uint64_t id = held_requests_.hold(
       {ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args), std::move(deferral)});
@@ -898,10 +923,13 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
         if (!live || !*live) return;
         auto held = held_requests_.take(id);
         if (!held) return;
-        // A dropped call gets no answer at all: its request is released uncompleted, so it
-        // never goes on to the network either.
-        if (!response) return;
-        answer_request(held->args.get(), *response);
+        // A dropped call's document is gone: its request ends with an error, since a request
+        // completed (or released) without a response goes on to the network.
+        if (!answer_request(held->args.get(), response ? *response : status_response(410))) {
+          // No response could be made: the request stays held until the web view closes.
+          held_requests_.hold(std::move(*held));
+          return;
+        }
         held->deferral->Complete();
       });
   requests_.ipc_request(std::move(call), [reply = std::move(reply)](HttpResponse response) {
@@ -909,19 +937,34 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
   });
 }
 
-void Win32Webview::answer_request(ICoreWebView2WebResourceRequestedEventArgs* args,
+void Win32Webview::answer_or_hold(ICoreWebView2WebResourceRequestedEventArgs* args,
+                                  const HttpResponse& response) {
+  if (answer_request(args, response)) return;
+  // A request left without a response goes on to the network; one the shell cannot answer
+  // waits, deferred, until the web view closes.
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (SUCCEEDED(args->GetDeferral(deferral.put())) && deferral) {
+    args->AddRef();
+    held_requests_.hold(
+        {ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args), std::move(deferral)});
+  }
+}
+
+bool Win32Webview::answer_request(ICoreWebView2WebResourceRequestedEventArgs* args,
                                   const HttpResponse& response) {
   IStream* stream = nullptr;
   if (!response.body.empty() && response.body.size() <= 0xFFFFFFFFu) {
     stream = SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size()));
   }
   ComPtr<ICoreWebView2WebResourceResponse> answer;
+  bool answered = false;
   if (environment_ && SUCCEEDED(environment_->CreateWebResourceResponse(
                           stream, response.status, widen(reason_phrase(response.status)).c_str(),
                           header_block(response.headers).c_str(), answer.put()))) {
-    args->put_Response(answer.get());
+    answered = SUCCEEDED(args->put_Response(answer.get()));
   }
   if (stream) stream->Release();
+  return answered;
 }
 
 void Win32Webview::eval(std::string script) {

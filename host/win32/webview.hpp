@@ -98,7 +98,12 @@ class Win32Webview final : public NativeWebview {
   void attach_key_handler();
   void run_editing_command(const Json& name);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
-  void answer_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
+  // Answers with `response`, or, when none can be made, holds the request until the web view
+  // closes: a request under the shell's addresses never goes on to the network.
+  void answer_or_hold(wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
+                      const HttpResponse& response);
+  // Sets the response; false when none could be made (the request would go to the network).
+  bool answer_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
                       const HttpResponse& response);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void attach_frame_messages();
@@ -156,6 +161,8 @@ class Win32Webview final : public NativeWebview {
   HiddenPagePolicy hidden_page_;
   // Page requests waiting for the shell's reply.
   HeldRequests held_requests_;
+  // The runtime raises the requests of every frame and worker (filters with source kinds).
+  bool sees_every_request_ = false;
   // Engine failures: the policy, the address to come back to, and the state of a rebuild after
   // the browser process exited.
   EngineRecovery recovery_;

@@ -200,8 +200,9 @@ export class Webview {
 
 // A running tessary-pipe with its browser.
 export class Shell {
-  static async start({ url = LOCAL_URL, verbose = !!process.env.TESSARY_PIPE_VERBOSE } = {}) {
-    if (HOST === 'windows') return WindowsShell.start({ url, localUrl: LOCAL_URL, verbose });
+  // `runtimeEnv`: variables for the web view runtime of tessary.exe (the pipe host has none).
+  static async start({ url = LOCAL_URL, verbose = !!process.env.TESSARY_PIPE_VERBOSE, runtimeEnv = {} } = {}) {
+    if (HOST === 'windows') return WindowsShell.start({ url, localUrl: LOCAL_URL, verbose, runtimeEnv });
     const shell = new Shell(verbose);
     await shell.#launch(url);
     return shell;

@@ -114,6 +114,33 @@ function labelsOf(script) {
   return { window: read('currentWindow'), webview: read('currentWebview') };
 }
 
+// A document's origin from its address: about: documents take their parent frame's, a data:
+// document (or anything without one) has an opaque origin (null).
+function originOf(url, parentFrame) {
+  if (url.startsWith('about:')) return parentFrame ? originOf(parentFrame.url(), parentFrame.parentFrame()) : null;
+  try {
+    const origin = new URL(url).origin;
+    return origin === 'null' ? null : origin;
+  } catch {
+    return null;
+  }
+}
+
+// Answers an intercepted request as the runtime said: on to the network, or the host's response.
+async function answerRoute(route, answer) {
+  if (answer.type === 'continue') {
+    await route.continue().catch(() => {});
+    return;
+  }
+  const out = {};
+  for (const [name, value] of answer.headers ?? []) {
+    out[name] = name in out ? `${out[name]}, ${value}` : value;
+  }
+  await route
+    .fulfill({ status: answer.status, headers: out, body: Buffer.from(answer.body ?? '', 'base64') })
+    .catch(() => {}); // the page may be gone by now
+}
+
 // One controller's page.
 export class ForwardedWebview {
   constructor(driver, message) {
@@ -629,43 +656,74 @@ export class ForwardedWebview {
       await route.abort('failed').catch(() => {});
       return;
     }
-    // The runtime decides with its filters whether the host sees the request: it says "held"
-    // before raising the event, or answers "continue" at once.
-    const context = RESOURCE_CONTEXT[request.resourceType()] ?? 16;
-    const headers = (await request.headersArray()).map(({ name, value }) => [name, value]);
-    const body = request.postDataBuffer();
-    const entry = { method: request.method(), url, headers, body, context, response: null };
     let answer;
     try {
-      answer = await this.driver.ask(
-        {
-          type: 'request',
-          webview: this.id,
-          method: request.method(),
-          url,
-          headers,
-          body: body ? body.toString('base64') : '',
-          context,
-        },
-        () => this.requests.push(entry),
-      );
+      answer = await this.raise(request, await this.#sourceOf(request, frame));
     } catch {
       // The runtime went away without answering.
       await route.abort('failed').catch(() => {});
       return;
     }
-    if (answer.type === 'continue') {
-      await route.continue().catch(() => {});
-      return;
+    await answerRoute(route, answer);
+  }
+
+  // Offers a request of this page (or of a service worker of its profile) to the runtime, which
+  // decides with its filters whether the host sees it: it says "held" before raising the event,
+  // or answers "continue" at once. Resolves with the answer; throws when the runtime is gone.
+  async raise(request, source) {
+    const url = request.url();
+    const context = RESOURCE_CONTEXT[request.resourceType()] ?? 16;
+    const headers = (await request.headersArray()).map(({ name, value }) => [name, value]);
+    const body = request.postDataBuffer();
+    const entry = { method: request.method(), url, headers, body, context, source, response: null };
+    const answer = await this.driver.ask(
+      {
+        type: 'request',
+        webview: this.id,
+        method: request.method(),
+        url,
+        headers,
+        body: body ? body.toString('base64') : '',
+        context,
+        source,
+      },
+      () => this.requests.push(entry),
+    );
+    if (answer.type !== 'continue') entry.response = answer;
+    return answer;
+  }
+
+  // Where a request of the page comes from, as the runtime tells sources apart: the main frame
+  // or an iframe of its origin ('page'), an iframe of another origin or a sandboxed one
+  // ('other-frame'). A request with no frame (a worker's) counts as 'other-frame'.
+  async #sourceOf(request, frame) {
+    const main = this.page.mainFrame();
+    if (frame === main) return 'page';
+    if (!frame || (await this.#opaque(frame))) return 'other-frame';
+    // A frame's own navigation comes from the document it is about to hold.
+    const url = request.isNavigationRequest() && request.frame() === frame ? request.url() : frame.url();
+    const origin = originOf(url, frame.parentFrame());
+    return origin !== null && origin === originOf(main.url(), null) ? 'page' : 'other-frame';
+  }
+
+  // Whether a frame's documents have an opaque origin: its iframe element is sandboxed without
+  // allow-same-origin, or its parent's documents are opaque. Read once per frame.
+  async #opaque(frame) {
+    if (!frame || frame === this.page.mainFrame()) return false;
+    this.opaqueFrames ??= new WeakMap();
+    let opaque = this.opaqueFrames.get(frame);
+    if (opaque === undefined) {
+      opaque =
+        (await this.#opaque(frame.parentFrame())) ||
+        (await frame
+          .frameElement()
+          .then((element) =>
+            element.evaluate((e) => e.hasAttribute('sandbox') && !e.sandbox.contains('allow-same-origin')),
+          )
+          .catch(() => false));
+      this.opaqueFrames.set(frame, opaque);
     }
-    entry.response = answer;
-    const out = {};
-    for (const [name, value] of answer.headers ?? []) {
-      out[name] = name in out ? `${out[name]}, ${value}` : value;
-    }
-    await route
-      .fulfill({ status: answer.status, headers: out, body: Buffer.from(answer.body ?? '', 'base64') })
-      .catch(() => {}); // the page may be gone by now
+    return opaque;
   }
 
   async #newWindow(url) {
@@ -855,13 +913,51 @@ export class ForwardingDriver {
 
   // One profile for every web view of the process, as one user data folder gives them.
   async sharedContext() {
-    this.contextPromise ??= this.#browser().then((browser) => browser.newContext({ acceptDownloads: true }));
+    this.contextPromise ??= this.#browser().then((browser) => this.#newContext(browser));
     return this.contextPromise;
   }
 
   async privateContext() {
-    const browser = await this.#browser();
-    return browser.newContext({ acceptDownloads: true });
+    return this.#newContext(await this.#browser());
+  }
+
+  // The pages route their own requests; what reaches the profile's route is a service worker's.
+  async #newContext(browser) {
+    const context = await browser.newContext({ acceptDownloads: true });
+    await context.route('**/*', (route) => this.#workerRoute(context, route));
+    return context;
+  }
+
+  // A service worker belongs to no page: the runtime raises its request on every web view of the
+  // profile whose filters cover it, one after another until one answers; unanswered, it goes on
+  // to the network.
+  async #workerRoute(context, route) {
+    const request = route.request();
+    let frame = null;
+    try {
+      frame = request.frame();
+    } catch {} // a worker's request has no frame
+    if (frame && !request.serviceWorker()) {
+      // A page without routes of its own (a window the runtime opened by itself).
+      await route.continue().catch(() => {});
+      return;
+    }
+    const source = request.serviceWorker() ? 'service-worker' : 'shared-worker';
+    (this.workerRequests ??= []).push({ url: request.url(), source });
+    const views = [...this.webviews.values()].filter((view) => !view.closed && view.page?.context() === context);
+    for (const view of views) {
+      let answer;
+      try {
+        answer = await view.raise(request, source);
+      } catch {
+        continue; // that page's runtime is gone
+      }
+      if (answer.type !== 'continue') {
+        await answerRoute(route, answer);
+        return;
+      }
+    }
+    await route.continue().catch(() => {});
   }
 
   #accept(socket) {
@@ -1004,6 +1100,7 @@ export class ForwardingDriver {
       headers: [],
       body: '',
       context: 8,
+      source: 'page',
     });
   }
 

@@ -42,9 +42,9 @@ export function hostedStandIn() {
 }
 
 export class WindowsShell {
-  static async start({ url, localUrl, verbose = !!process.env.TESSARY_PIPE_VERBOSE }) {
+  static async start({ url, localUrl, verbose = !!process.env.TESSARY_PIPE_VERBOSE, runtimeEnv = {} }) {
     const shell = new WindowsShell(verbose);
-    await shell.#launch(url === localUrl ? 'local' : 'hosted');
+    await shell.#launch(url === localUrl ? 'local' : 'hosted', runtimeEnv);
     return shell;
   }
 
@@ -58,7 +58,7 @@ export class WindowsShell {
     this.destroyedWindows = []; // not reported by this host
   }
 
-  async #launch(kind) {
+  async #launch(kind, runtimeEnv) {
     const exe = executableFor(kind);
     await hostedStandIn();
     this.driver = new ForwardingDriver({ verbose: this.verbose });
@@ -73,6 +73,7 @@ export class WindowsShell {
         TESSARY_RUN_SCREEN: '1920x1080x24',
         TESSARY_RUN_WINDOWS_VERSION: 'win10',
         ...process.env,
+        ...runtimeEnv,
         TESSARY_FORWARD_PORT: String(port),
       },
       stdio: ['ignore', 'pipe', 'pipe'],

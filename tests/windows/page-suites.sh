@@ -5,7 +5,8 @@
 # Builds two variants of the program next to the main Windows build (build-win32-<variant>/):
 #   hosted/tessary.exe  start address http://127.0.0.1:$TESSARY_HOSTED_PORT/, the hosted stand-in
 #                       that the suites serve there (tests/browser/hosted.mjs)
-#   local/tessary.exe   start address http://shell.localhost/, the local page in window "main"
+#   local/tessary.exe   start address http://shell.localhost/, the local page in window "main";
+#                       its frontend adds tests/browser/local_pages/ to the program's dist/
 # Needs build-win32 from tools/build-windows.sh (the forwarding runtime, the asset generator and
 # the libraries the variants reuse). TESSARY_WIN_SKIP_BUILD=1 runs the variants already built.
 # TESSARY_WIN_PROGRAM_TREE=/other/checkout builds the variants from that checkout's sources (with
@@ -27,13 +28,19 @@ source "$root/tools/checks.sh"
 require_tools "page suites on tessary.exe" node=nodejs wine=wine xvfb-run=xvfb /usr/bin/chromium=chromium
 
 if [[ "${TESSARY_WIN_SKIP_BUILD:-0}" != 1 ]]; then
+  # The local variant's frontend: the program's own pages and a service worker script that the
+  # suites register from the local page.
+  frontend="${suites}local-frontend"
+  rm -rf "$frontend"
+  mkdir -p "$frontend"
+  cp -R "$program_tree/dist/." "$root/tests/browser/local_pages/." "$frontend/"
   for variant in hosted local; do
     case $variant in
-      hosted) url="http://127.0.0.1:$TESSARY_HOSTED_PORT/" ;;
-      local) url="http://shell.localhost/" ;;
+      hosted) args="-DTESSARY_START_URL=http://127.0.0.1:$TESSARY_HOSTED_PORT/" ;;
+      local) args="-DTESSARY_START_URL=http://shell.localhost/ -DTESSARY_FRONTEND_DIR=$frontend" ;;
     esac
     TESSARY_WIN_BUILD="$suites$variant" TESSARY_WIN_PROGRAM_ONLY=1 \
-      TESSARY_WIN_CMAKE_ARGS="-DTESSARY_START_URL=$url" bash "$program_tree/tools/build-windows.sh"
+      TESSARY_WIN_CMAKE_ARGS="$args" bash "$program_tree/tools/build-windows.sh"
   done
 fi
 export TESSARY_WIN_HOSTED_EXE="${suites}hosted/tessary.exe"

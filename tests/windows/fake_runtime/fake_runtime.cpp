@@ -22,6 +22,7 @@
 #include "tests/windows/runtime_common/com_object.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
 #include "tests/windows/runtime_common/resources.hpp"
+#include "tests/windows/runtime_common/webview22_stub.hpp"
 
 using namespace tessary::host::wv2;
 using namespace tessary::testing::runtime;
@@ -375,10 +376,12 @@ class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventA
 class Environment;
 
 class Webview final
-    : public Object<ICoreWebView2_13Stub, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
+    : public Object<ICoreWebView2_22Stub, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
                     ICoreWebView2_4, ICoreWebView2_5, ICoreWebView2_6, ICoreWebView2_7,
                     ICoreWebView2_8, ICoreWebView2_9, ICoreWebView2_10, ICoreWebView2_11,
-                    ICoreWebView2_12, ICoreWebView2_13> {
+                    ICoreWebView2_12, ICoreWebView2_13, ICoreWebView2_14, ICoreWebView2_15,
+                    ICoreWebView2_16, ICoreWebView2_17, ICoreWebView2_18, ICoreWebView2_19,
+                    ICoreWebView2_20, ICoreWebView2_21, ICoreWebView2_22> {
  public:
   ~Webview() override {
     for (IUnknown* h : handlers_) h->Release();
@@ -429,6 +432,14 @@ class Webview final
     filters_.add(uri, context);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+    log("filter " + (uri ? narrow(uri) : std::string("(null)")) + " " + std::to_string(context) +
+        " kinds " + std::to_string(static_cast<unsigned>(kinds)));
+    filters_.add(uri, context, kinds);
+    return S_OK;
+  }
 
 #define TESSARY_FAKE_EVENT(Name, Handler, Slot)                                                    \
   HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
@@ -474,8 +485,9 @@ class Webview final
   // A request reaches the handler only through a filter; one left without a response goes to
   // the network.
   void request(const wchar_t* uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, const wchar_t* method,
-               const std::string& body, HeaderList headers) {
-    if (!filters_.covers(uri, context)) {
+               const std::string& body, HeaderList headers,
+               RequestSource source = RequestSource::kPage) {
+    if (!filters_.covers(uri, context, source)) {
       log("network " + narrow(uri) + " (no filter)");
       return;
     }
@@ -494,7 +506,8 @@ class Webview final
           } else {
             log("network " + url + " (not answered)");
           }
-        });
+        },
+        source_kind(source));
     resource_->Invoke(this, args);
     args->handlers_returned();
     *returned = true;
@@ -540,6 +553,18 @@ class Webview final
       request(L"http://shell.localhost.evil.com/", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
               L"GET", "", {});
       request(L"http://example.com/", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, L"GET", "", {});
+      // A service worker of the local origin loads the shell's pages but may not call it, key
+      // or not: it belongs to no window.
+      request(L"http://shell.localhost/worker.js", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER, L"GET",
+              "", {}, RequestSource::kServiceWorker);
+      request(L"http://ipc.localhost/plugin%3Aapp%7Cversion",
+              COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", "{}",
+              {{L"Content-Type", L"application/json"},
+               {L"Shell-Callback", L"7"},
+               {L"Shell-Error", L"8"},
+               {L"Shell-Invoke-Key", widen(invoke_key_)},
+               {L"Origin", L"http://shell.localhost"}},
+              RequestSource::kServiceWorker);
     }
     navigation(L"https://app.tsy.io/refused");
     if (message_) {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "host/win32/webview2_suspend.hpp"
@@ -279,6 +281,23 @@ Webview::Webview(const PageSetup& setup)
   live()[static_cast<ICoreWebView2*>(this)] = setup_.id;
 }
 
+HRESULT Webview::QueryInterface(REFIID riid, void** object) {
+  static const bool before_source_kinds = [] {
+    const char* value = std::getenv("TESSARY_FORWARD_RUNTIME_BEFORE_SOURCE_KINDS");
+    return value && std::string_view(value) == "1";
+  }();
+  if (before_source_kinds &&
+      (IsEqualIID(riid, kIid<ICoreWebView2_14>) || IsEqualIID(riid, kIid<ICoreWebView2_15>) ||
+       IsEqualIID(riid, kIid<ICoreWebView2_16>) || IsEqualIID(riid, kIid<ICoreWebView2_17>) ||
+       IsEqualIID(riid, kIid<ICoreWebView2_18>) || IsEqualIID(riid, kIid<ICoreWebView2_19>) ||
+       IsEqualIID(riid, kIid<ICoreWebView2_20>) || IsEqualIID(riid, kIid<ICoreWebView2_21>) ||
+       IsEqualIID(riid, kIid<ICoreWebView2_22>))) {
+    if (object) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  return Object::QueryInterface(riid, object);
+}
+
 Webview::~Webview() {
   {
     std::lock_guard lock(live_mutex());
@@ -535,6 +554,26 @@ HRESULT Webview::RemoveWebResourceRequestedFilter(LPCWSTR uri,
   filters_.remove(uri, context);
   return S_OK;
 }
+HRESULT Webview::AddWebResourceRequestedFilterWithRequestSourceKinds(
+    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) {
+  if (!uri || context < COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ||
+      context > COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER ||
+      kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE) {
+    return E_INVALIDARG;
+  }
+  if (closed_) return kClosed;
+  filters_.add(uri, context, kinds);
+  return S_OK;
+}
+HRESULT Webview::RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) {
+  if (!uri || kinds == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE) return E_INVALIDARG;
+  if (closed_) return kClosed;
+  filters_.remove(uri, context, kinds);
+  return S_OK;
+}
 HRESULT Webview::get_Environment(ICoreWebView2Environment** environment) {
   if (!environment) return E_POINTER;
   if (closed_) return kClosed;
@@ -625,14 +664,29 @@ void Webview::set_visible(bool visible) {
   if (visible && suspended_) Resume();
 }
 
+namespace {
+
+// The driver names where a request comes from; a source it does not name is the strictest one,
+// which only filters with source kinds cover.
+runtime::RequestSource request_source(const Json& message) {
+  const std::string source = message.value("source", "");
+  if (source == "page") return runtime::RequestSource::kPage;
+  if (source == "shared-worker") return runtime::RequestSource::kSharedWorker;
+  if (source == "service-worker") return runtime::RequestSource::kServiceWorker;
+  return runtime::RequestSource::kOtherFrame;
+}
+
+}  // namespace
+
 // The driver asks about every request of the page; as in the real runtime, only one that a
-// filter covers (URL and resource context) is raised as an event. The driver records a request as
-// seen by the host when it hears "held", which comes before any answer.
+// filter covers (URL, resource context and source) is raised as an event. The driver records a
+// request as seen by the host when it hears "held", which comes before any answer.
 void Webview::on_request(const Json& message, const Json& id) {
   const std::wstring url = text_member(message, "url");
   const auto context = static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(
       number_member<int>(message, "context", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER));
-  if (!filters_.covers(url, context)) {
+  const runtime::RequestSource source = request_source(message);
+  if (!filters_.covers(url, context, source)) {
     send({{"type", "continue"}, {"id", id}});
     return;
   }
@@ -649,9 +703,12 @@ void Webview::on_request(const Json& message, const Json& id) {
                                ? base64_decode(message["body"].get<std::string>())
                                : std::string();
   auto* request = new Request(url, text_member(message, "method"), body, std::move(headers));
-  auto* args = new ResourceArgs(request, context, [id](ICoreWebView2WebResourceResponse* response) {
-    send(response ? response_line(id, response) : Json{{"type", "continue"}, {"id", id}});
-  });
+  auto* args = new ResourceArgs(
+      request, context,
+      [id](ICoreWebView2WebResourceResponse* response) {
+        send(response ? response_line(id, response) : Json{{"type", "continue"}, {"id", id}});
+      },
+      runtime::source_kind(source));
   resource_.raise(static_cast<ICoreWebView2*>(this),
                   static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args));
   args->handlers_returned();

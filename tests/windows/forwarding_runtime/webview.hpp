@@ -16,6 +16,7 @@
 #include "tests/windows/forwarding_runtime/page_events_abi.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
+#include "tests/windows/runtime_common/webview22_stub.hpp"
 
 namespace tessary::testing::forwarding {
 
@@ -112,13 +113,19 @@ class Profile final : public Object<ICoreWebView2ProfileStub, ICoreWebView2Profi
 class Controller;
 
 class Webview final
-    : public Object<ICoreWebView2_13Stub, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
+    : public Object<ICoreWebView2_22Stub, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
                     ICoreWebView2_4, ICoreWebView2_5, ICoreWebView2_6, ICoreWebView2_7,
                     ICoreWebView2_8, ICoreWebView2_9, ICoreWebView2_10, ICoreWebView2_11,
-                    ICoreWebView2_12, ICoreWebView2_13> {
+                    ICoreWebView2_12, ICoreWebView2_13, ICoreWebView2_14, ICoreWebView2_15,
+                    ICoreWebView2_16, ICoreWebView2_17, ICoreWebView2_18, ICoreWebView2_19,
+                    ICoreWebView2_20, ICoreWebView2_21, ICoreWebView2_22> {
  public:
   explicit Webview(const PageSetup& setup);
   ~Webview() override;
+
+  // With TESSARY_FORWARD_RUNTIME_BEFORE_SOURCE_KINDS=1 the runtime is one released before filters
+  // by request source: it answers no interface newer than ICoreWebView2_13.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -146,6 +153,12 @@ class Webview final
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
   HRESULT STDMETHODCALLTYPE
   RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
   HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) override;
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override;
   HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(

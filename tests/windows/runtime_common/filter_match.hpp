@@ -61,26 +61,54 @@ inline bool filter_matches(const wchar_t* filter, std::wstring_view uri) {
   return filter != nullptr && filter_matches(std::wstring_view(filter), uri);
 }
 
-// The filters of one web view. A request raises the event when a filter covers its URI and its
-// resource context; a filter for context 0 covers every context. Removing takes away one filter
-// added with the same URI and context.
+// Where a request comes from, as far as filters tell sources apart.
+enum class RequestSource {
+  kPage,           // the main frame, or an iframe of the main frame's origin
+  kOtherFrame,     // an iframe of another origin, or a sandboxed one (an opaque origin)
+  kSharedWorker,   // a shared worker (its main script counts as the page's)
+  kServiceWorker,  // a service worker: it belongs to no page
+};
+
+// The source kind flag the runtime reports for a request of `source` (RequestedSourceKind).
+constexpr unsigned source_kind(RequestSource source) {
+  switch (source) {
+    case RequestSource::kSharedWorker:
+      return 2;
+    case RequestSource::kServiceWorker:
+      return 4;
+    default:
+      return 1;  // documents: the page and all its frames
+  }
+}
+
+// The filters of one web view. A request raises the event when a filter covers its URI, its
+// resource context and its source; a filter for context 0 covers every context. A filter added
+// without source kinds (the older call) covers the page's own requests only: the main frame and
+// iframes of its origin, never another origin's iframe, a sandboxed one or a worker. Removing
+// takes away one filter added the same way with the same URI, context and kinds.
 class FilterList {
  public:
   static constexpr int kAllContexts = 0;
+  // The source kinds of a filter added through the older call.
+  static constexpr unsigned kPageOnly = 0;
 
   // A null filter matches nothing: it is not kept.
-  void add(const wchar_t* uri, int context) {
-    if (uri) filters_.push_back({uri, context});
+  void add(const wchar_t* uri, int context, unsigned kinds = kPageOnly) {
+    if (uri) filters_.push_back({uri, context, kinds});
   }
-  void remove(const wchar_t* uri, int context) {
+  void remove(const wchar_t* uri, int context, unsigned kinds = kPageOnly) {
     if (!uri) return;
-    const auto it = std::ranges::find_if(
-        filters_, [&](const Filter& f) { return f.uri == uri && f.context == context; });
+    const auto it = std::ranges::find_if(filters_, [&](const Filter& f) {
+      return f.uri == uri && f.context == context && f.kinds == kinds;
+    });
     if (it != filters_.end()) filters_.erase(it);
   }
-  bool covers(std::wstring_view uri, int context) const {
+  bool covers(std::wstring_view uri, int context,
+              RequestSource source = RequestSource::kPage) const {
     return std::ranges::any_of(filters_, [&](const Filter& f) {
-      return (f.context == kAllContexts || f.context == context) &&
+      const bool source_covered = f.kinds == kPageOnly ? source == RequestSource::kPage
+                                                       : (f.kinds & source_kind(source)) != 0;
+      return source_covered && (f.context == kAllContexts || f.context == context) &&
              filter_matches(std::wstring_view(f.uri), uri);
     });
   }
@@ -89,6 +117,7 @@ class FilterList {
   struct Filter {
     std::wstring uri;
     int context;
+    unsigned kinds;
   };
   std::vector<Filter> filters_;
 };

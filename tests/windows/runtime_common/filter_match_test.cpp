@@ -53,5 +53,44 @@ TEST(RuntimeFilter, AListCoversByUriAndResourceContext) {
   EXPECT_TRUE(filters.covers(L"http://a/x", kFetch));
 }
 
+// The older call covers the page's own requests only; with source kinds, each kind covers its
+// sources, documents of every origin included.
+TEST(RuntimeFilter, SourceKindsDecideWhichSourcesAFilterCovers) {
+  using enum RequestSource;
+  constexpr unsigned kDocuments = 1, kSharedWorkers = 2, kServiceWorkers = 4, kAll = 0xFFFFFFFF;
+  struct Case {
+    unsigned kinds;
+    RequestSource source;
+    bool covered;
+  };
+  const Case cases[] = {
+      {FilterList::kPageOnly, kPage, true},
+      {FilterList::kPageOnly, kOtherFrame, false},
+      {FilterList::kPageOnly, kSharedWorker, false},
+      {FilterList::kPageOnly, kServiceWorker, false},
+      {kDocuments, kPage, true},
+      {kDocuments, kOtherFrame, true},
+      {kDocuments, kServiceWorker, false},
+      {kServiceWorkers, kServiceWorker, true},
+      {kServiceWorkers, kPage, false},
+      {kSharedWorkers, kSharedWorker, true},
+      {kAll, kOtherFrame, true},
+      {kAll, kServiceWorker, true},
+  };
+  for (const Case& c : cases) {
+    FilterList filters;
+    filters.add(L"http://a/*", FilterList::kAllContexts, c.kinds);
+    EXPECT_EQ(filters.covers(L"http://a/x", 8, c.source), c.covered)
+        << "kinds " << c.kinds << " source " << static_cast<int>(c.source);
+  }
+  // Removal names the kinds it was added with.
+  FilterList filters;
+  filters.add(L"http://a/*", FilterList::kAllContexts, kAll);
+  filters.remove(L"http://a/*", FilterList::kAllContexts);
+  EXPECT_TRUE(filters.covers(L"http://a/x", 8, kServiceWorker));
+  filters.remove(L"http://a/*", FilterList::kAllContexts, kAll);
+  EXPECT_FALSE(filters.covers(L"http://a/x", 8, kPage));
+}
+
 }  // namespace
 }  // namespace tessary::testing::runtime

@@ -259,11 +259,16 @@ HRESULT Deferral::Complete() {
 }
 
 ResourceArgs::ResourceArgs(Request* request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-                           std::function<void(ICoreWebView2WebResourceResponse*)> finish)
-    : request_(request), context_(context), finish_(std::move(finish)) {}
+                           std::function<void(ICoreWebView2WebResourceResponse*)> finish,
+                           unsigned source_kind)
+    : request_(request), context_(context), finish_(std::move(finish)), source_kind_(source_kind) {}
 ResourceArgs::~ResourceArgs() {
   request_->Release();
   if (response_) response_->Release();
+}
+HRESULT ResourceArgs::get_RequestedSourceKind(
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* kind) {
+  return answer(kind, source_kind_);
 }
 HRESULT ResourceArgs::get_Request(ICoreWebView2WebResourceRequest** request) {
   if (!request) return E_POINTER;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/windows/runtime_common/com_object.hpp"
+#include "tests/windows/runtime_common/webview22_stub.hpp"
 
 namespace tessary::testing::runtime {
 
@@ -124,12 +125,15 @@ class Deferral : public Object<ICoreWebView2DeferralStub, ICoreWebView2Deferral>
 };
 
 // The arguments of one held request. `finish` gets the response the host set (or null) once
-// the handlers have returned without a deferral, or when the deferral completes.
-class ResourceArgs : public Object<ICoreWebView2WebResourceRequestedEventArgsStub,
-                                   ICoreWebView2WebResourceRequestedEventArgs> {
+// the handlers have returned without a deferral, or when the deferral completes. `source_kind`
+// is the request's source (a COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS flag).
+class ResourceArgs : public Object<ICoreWebView2WebResourceRequestedEventArgs2Stub,
+                                   ICoreWebView2WebResourceRequestedEventArgs,
+                                   ICoreWebView2WebResourceRequestedEventArgs2> {
  public:
   ResourceArgs(Request* request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-               std::function<void(ICoreWebView2WebResourceResponse*)> finish);
+               std::function<void(ICoreWebView2WebResourceResponse*)> finish,
+               unsigned source_kind = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
   ~ResourceArgs() override;
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
   HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** response) override;
@@ -137,6 +141,8 @@ class ResourceArgs : public Object<ICoreWebView2WebResourceRequestedEventArgsStu
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override;
   HRESULT STDMETHODCALLTYPE
   get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override;
+  HRESULT STDMETHODCALLTYPE
+  get_RequestedSourceKind(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* kind) override;
 
   // After the handlers returned: answers now unless a deferral is outstanding.
   void handlers_returned();
@@ -155,6 +161,7 @@ class ResourceArgs : public Object<ICoreWebView2WebResourceRequestedEventArgsStu
   ICoreWebView2WebResourceResponse* response_ = nullptr;
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
   std::function<void(ICoreWebView2WebResourceResponse*)> finish_;
+  unsigned source_kind_;
   bool deferred_ = false;
 };
 
