@@ -13,6 +13,9 @@ option(TESSARY_HARDEN "Build with the distribution's hardening flags" ON)
 
 if(TESSARY_HARDEN AND CMAKE_C_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+  # At the link too: there the driver adds the library with the protector's handler (libssp)
+  # where the C library does not carry it.
+  add_link_options(-fstack-protector-strong)
   # Fortified calls need the optimiser (the C library's headers warn without it), and a sanitizer
   # build already checks every access, at a finer grain, in its own copies of those calls.
   if(TESSARY_SANITIZE STREQUAL "" AND NOT TESSARY_FUZZ)
@@ -27,8 +30,8 @@ if(TESSARY_HARDEN AND CMAKE_C_COMPILER_ID MATCHES "GNU|Clang")
       add_compile_options(-fcf-protection)
     endif()
     # PIE whatever the compiler's default (Debian's makes it already); shared libraries keep -fPIC.
-    add_compile_options(
-      $<$<NOT:$<IN_LIST:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY;MODULE_LIBRARY>>:-fPIE>)
+    set(tessary_shared_library $<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>)
+    add_compile_options($<$<NOT:${tessary_shared_library}>:-fPIE>)
     add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>
       -Wl,-z,relro -Wl,-z,now)
   endif()
