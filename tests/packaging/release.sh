@@ -158,11 +158,21 @@ check "its desktop entry, metainfo, manual page and icons are the .deb's" test $
 
 # --- Hardening ------------------------------------------------------------------------------------
 # Every mitigation Debian's own packages carry: PIE, stack protector, fortified libc calls, RELRO
-# with immediate binding, control-flow protection notes.
-hardening-check "$debx/usr/bin/tessary" "$rpmx/usr/bin/tessary" > "$artifacts/hardening-check.txt" 2>&1
+# with immediate binding, control-flow protection notes. The linker keeps those notes only when
+# every object it links has them; where the C library's start files have none (Debian 12's), no
+# program linked here can carry them, though its own code is built for them.
+cf_option=()
+cf_name=", control-flow protection notes"
+if ! readelf -n "$(gcc -print-file-name=Scrt1.o)" 2> /dev/null | grep -q 'x86 feature:.*IBT'; then
+  cf_option=(--nocfprotection)
+  cf_name=""
+  echo "note: control-flow protection notes not required: this C library's start files carry none"
+fi
+hardening-check "${cf_option[@]}" "$debx/usr/bin/tessary" "$rpmx/usr/bin/tessary" > "$artifacts/hardening-check.txt" 2>&1
 hardening_status=$?
 cat "$artifacts/hardening-check.txt"
-check "hardening-check passes the .deb's and the RPM's program" test "$hardening_status" = 0
+check "hardening-check on the .deb's and the RPM's program: PIE, stack protector, fortified calls, RELRO, immediate binding$cf_name" \
+  test "$hardening_status" = 0
 # The shipped tessary.exe has no symbols left, so the stack protector and fortified calls are read
 # from the link it was stripped from, once that is shown to be the same program.
 python3 "$root/tools/pe-hardening.py" "$packed" --code "$win/product/src/tessary.exe" \
