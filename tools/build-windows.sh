@@ -65,18 +65,24 @@ fetch_source() {  # fetch_source <source package>  -> prints the unpacked folder
 }
 
 # --- Brotli (the asset table's decoder) -------------------------------------------------------
-if [[ ! -f "$stage/lib/libbrotlidec.a" ]]; then
+# Built with the program's hardening (cmake/Hardening.cmake); a stage built with other flags is
+# built again.
+brotli_flags="-O2 -ffunction-sections -fdata-sections -fstack-protector-strong -D_FORTIFY_SOURCE=2"
+if [[ ! -f "$stage/lib/libbrotlidec.a" || "$(cat "$stage/lib/brotli.flags" 2> /dev/null)" != "$brotli_flags" ]]; then
   brotli="$(fetch_source brotli)"
   log "building Brotli from $brotli"
   obj="$deps/brotli-obj"
   rm -rf "$obj" && mkdir -p "$obj"
+  read -r -a flags <<< "$brotli_flags"
   for part in common dec enc; do
     for c in "$brotli"/c/"$part"/*.c; do
-      "$cc" -O2 -ffunction-sections -fdata-sections -I"$brotli/c/include" -c "$c" -o "$obj/$part-$(basename "$c" .c).o"
+      "$cc" "${flags[@]}" -I"$brotli/c/include" -c "$c" -o "$obj/$part-$(basename "$c" .c).o"
     done
+    rm -f "$stage/lib/libbrotli$part.a"
     "$ar" rcs "$stage/lib/libbrotli$part.a" "$obj/$part"-*.o
   done
   cp -r "$brotli/c/include/brotli" "$stage/include/"
+  echo "$brotli_flags" > "$stage/lib/brotli.flags"
 fi
 # Static libraries: the decoder and encoder name the common part in their own link line, since
 # a plain pkg-config query (as CMake makes) leaves out private libraries.

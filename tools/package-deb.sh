@@ -23,6 +23,7 @@ cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 [[ "$(realpath -m "$(cache TESSARY_FRONTEND_DIR)")" == "$root/dist" ]] || fail "$build takes its pages from $(cache TESSARY_FRONTEND_DIR), not dist/"
 [[ -z "$(cache TESSARY_SANITIZE)" ]] || fail "$build is a sanitizer build"
 [[ "$(cache TESSARY_GTK)" == ON ]] || fail "$build has no GTK backend"
+[[ "$(cache TESSARY_HARDEN)" != OFF ]] || fail "$build is built without the hardening flags"
 # An empty build type is the project's default, RelWithDebInfo.
 case "$(cache CMAKE_BUILD_TYPE)" in ""|RelWithDebInfo|Release) ;; *) fail "$build is a $(cache CMAKE_BUILD_TYPE) build" ;; esac
 ninja -C "$build" -j"$jobs" tessary >&2

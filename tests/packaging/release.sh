@@ -3,6 +3,8 @@
 #   the MSI under Wine + Xvfb in a fresh prefix (tests/packaging/msi-session.sh)
 #   Authenticode signatures made with a throwaway certificate, checked with osslsigncode
 #   the RPM (rpm -qp queries) and the AppStream metainfo (appstreamcli validate)
+#   the mitigations the shipped programs were built with, read back from them: hardening-check
+#   on the packaged Linux program, tools/pe-hardening.py on tessary.exe
 # Builds the MSI and the RPM (and with it the .deb) first; TESSARY_WIN_SKIP_BUILD=1 skips
 # rebuilding the Windows program. Prints "N passed, N failed, N skipped"; exits 1 on a failure,
 # 77 when a tool it needs is missing here.
@@ -23,7 +25,8 @@ source "$root/tools/checks.sh"
 source "$root/tests/packaging/wine-sessions.sh"
 require_tools "release checks" wine=wine xvfb-run=xvfb xdotool=xdotool makensis=nsis wixl=wixl \
   msibuild=msitools msiinfo=msitools msiextract=msitools osslsigncode=osslsigncode 7z=p7zip-full \
-  appstreamcli=appstream rpmbuild=rpm rpm2archive=rpm openssl=openssl dpkg-deb=dpkg
+  appstreamcli=appstream rpmbuild=rpm rpm2archive=rpm openssl=openssl dpkg-deb=dpkg \
+  hardening-check=devscripts x86_64-w64-mingw32-strip=binutils-mingw-w64-x86-64
 
 version="$(sed -n 's/^project(tessary VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
 msi="$out/Tessary_${version}_x64_en-US.msi"
@@ -155,6 +158,35 @@ for f in share/applications/tessary.desktop share/metainfo/io.tsy.app.metainfo.x
   cmp -s "$debx/usr/$f" "$rpmx/usr/$f" || { echo "  differs: /usr/$f"; same_files=0; }
 done
 check "its desktop entry, metainfo, manual page and icons are the .deb's" test $same_files = 1
+
+# --- Hardening ------------------------------------------------------------------------------------
+# Every mitigation Debian's own packages carry: PIE, stack protector, fortified libc calls, RELRO
+# with immediate binding, control-flow protection notes. The linker keeps those notes only when
+# every object it links has them; where the C library's start files have none (Debian 12's), no
+# program linked here can carry them, though its own code is built for them.
+cf_option=()
+cf_name=", control-flow protection notes"
+if ! readelf -n "$(gcc -print-file-name=Scrt1.o)" 2> /dev/null | grep -q 'x86 feature:.*IBT'; then
+  cf_option=(--nocfprotection)
+  cf_name=""
+  echo "note: control-flow protection notes not required: this C library's start files carry none"
+fi
+hardening-check "${cf_option[@]}" "$debx/usr/bin/tessary" "$rpmx/usr/bin/tessary" > "$artifacts/hardening-check.txt" 2>&1
+hardening_status=$?
+cat "$artifacts/hardening-check.txt"
+check "hardening-check on the .deb's and the RPM's program: PIE, stack protector, fortified calls, RELRO, immediate binding$cf_name" \
+  test "$hardening_status" = 0
+# The shipped tessary.exe has no symbols left, so the stack protector and fortified calls are read
+# from the link it was stripped from, once that is shown to be the same program.
+python3 "$root/tools/pe-hardening.py" "$packed" --code "$win/product/src/tessary.exe" \
+  > "$artifacts/pe-hardening.txt" 2>&1
+pe_status=$?
+cat "$artifacts/pe-hardening.txt"
+check "the MSI's tessary.exe: ASLR, high-entropy addresses, NX, Terminal Server aware, stack protector, fortified calls" \
+  test "$pe_status" = 0
+check "and those calls were read from the link it was stripped from" bash -c "
+  x86_64-w64-mingw32-strip -o '$artifacts/restripped.exe' '$win/product/src/tessary.exe' &&
+  python3 '$root/tools/pe-timestamp.py' '$artifacts/restripped.exe' && cmp -s '$artifacts/restripped.exe' '$win/tessary.exe'"
 
 # --- The MSI under Wine -------------------------------------------------------------------------
 fresh_prefix_session "$win" "$out/wineprefix-msi" "$artifacts/msi-session.txt" "$root/tests/packaging/msi-session.sh" \
