@@ -1,5 +1,6 @@
 #include "bridge/fallback_message.hpp"
 
+#include "bridge/request_body.hpp"
 #include "bridge/text_checks.hpp"
 
 namespace tessary::bridge {
@@ -63,6 +64,10 @@ void read_options(Json& options, FallbackMessage& message) {
 
 FallbackParse parse_fallback_message(std::string_view text) {
   FallbackParse out;
+  if (text.size() > kMaxJsonBody) {
+    out.error = "the message is larger than " + std::to_string(kMaxJsonBody) + " bytes";
+    return out;
+  }
   if (!json_depth_within_limit(text)) {
     out.error = "JSON value nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
     return out;

@@ -26,6 +26,7 @@ struct FallbackParse {
   std::string error;
 };
 
+// A text longer than kMaxJsonBody is refused unread.
 FallbackParse parse_fallback_message(std::string_view text);
 
 }  // namespace tessary::bridge

@@ -1,5 +1,6 @@
 #include "bridge/primary_request.hpp"
 
+#include "bridge/request_body.hpp"
 #include "bridge/text_checks.hpp"
 
 namespace tessary::bridge {
@@ -45,8 +46,8 @@ Bytes to_bytes(std::string_view text) {
 
 }  // namespace
 
-PrimaryParse parse_primary_request(HttpRequest request) {
-  PrimaryParse out;
+PrimaryHeadCheck check_primary_head(const HttpRequest& request) {
+  PrimaryHeadCheck out;
   const HttpHeaders& headers = request.headers;
 
   std::string content_type(kOctetStream);
@@ -78,39 +79,58 @@ PrimaryParse parse_primary_request(HttpRequest request) {
   const auto error = callback_header(headers, "Shell-Error", "Shell error", out.error);
   if (!error) return out;
 
-  CallRequest call;
-  if (content_type == kOctetStream) {
-    call.body = std::move(request.body);
-  } else if (content_type == kJson) {
-    if (request.body.empty()) {
-      call.body = Json::object();
-    } else {
-      const std::string_view text(reinterpret_cast<const char*>(request.body.data()),
-                                  request.body.size());
-      if (!json_depth_within_limit(text)) {
-        out.error = "JSON value nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-        return out;
-      }
-      try {
-        call.body = Json::parse(text);
-      } catch (const Json::exception& e) {
-        out.error = e.what();
-        return out;
-      }
-    }
-  } else {
+  if (content_type != kOctetStream && content_type != kJson) {
     out.error = "content type " + content_type + " is not implemented";
     return out;
   }
+  out.head = PrimaryHead{content_type == kJson, *key, *origin, *callback, *error};
+  return out;
+}
+
+std::size_t body_limit(const PrimaryHead& head) {
+  return head.json ? kMaxJsonBody : kMaxRawBody;
+}
+
+PrimaryParse parse_primary_body(PrimaryHead head, HttpRequest request) {
+  PrimaryParse out;
+  CallRequest call;
+  if (!head.json) {
+    call.body = std::move(request.body);
+  } else if (request.body.empty()) {
+    call.body = Json::object();
+  } else {
+    const std::string_view text(reinterpret_cast<const char*>(request.body.data()),
+                                request.body.size());
+    if (!json_depth_within_limit(text)) {
+      out.error = "JSON value nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      return out;
+    }
+    try {
+      call.body = Json::parse(text);
+    } catch (const Json::exception& e) {
+      out.error = e.what();
+      return out;
+    }
+  }
 
   call.command = command_key_from_url(request.url);
-  call.callback = *callback;
-  call.error = *error;
-  call.page_url = *origin;
-  call.invoke_key = *key;
+  call.callback = head.callback;
+  call.error = head.error;
+  call.page_url = std::move(head.origin);
+  call.invoke_key = std::move(head.invoke_key);
   call.headers = std::move(request.headers);
   out.call = std::move(call);
   return out;
+}
+
+PrimaryParse parse_primary_request(HttpRequest request) {
+  PrimaryHeadCheck checked = check_primary_head(request);
+  if (!checked.head) return {std::nullopt, std::move(checked.error)};
+  const std::size_t limit = body_limit(*checked.head);
+  if (request.body.size() > limit) {
+    return {std::nullopt, body_too_large_message(limit), 413};
+  }
+  return parse_primary_body(std::move(*checked.head), std::move(request));
 }
 
 HttpResponse options_response() {

@@ -15,6 +15,7 @@
 
 #include "base/types.hpp"
 #include "bridge/platform_forms.hpp"
+#include "bridge/request_body.hpp"
 #include "context/window_definition.hpp"
 
 namespace tessary {
@@ -73,8 +74,12 @@ class WindowObserver {
 class WebviewRequests {
  public:
   virtual ~WebviewRequests() = default;
-  // A request to the ipc scheme. `respond` may be called later and from any thread, exactly once.
-  virtual void ipc_request(HttpRequest request, std::function<void(HttpResponse)> respond) = 0;
+  // A request to the ipc scheme: `request` holds its method, URL and headers, and its body is read
+  // from `body`, during this call only and only as far as the shell wants it (not at all when the
+  // headers or the invoke key fail). `respond` may be called later and from any thread, at most
+  // once; a call with a wrong invoke key gets no answer.
+  virtual void ipc_request(HttpRequest request, const bridge::BodyStream& body,
+                           std::function<void(HttpResponse)> respond) = 0;
   // A request to the local origin (the asset table).
   virtual HttpResponse local_request(const std::string& url) = 0;
   // A text posted on the page's message channel, with the posting document's address.

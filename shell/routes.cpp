@@ -11,7 +11,7 @@
 namespace tessary::bridge {
 
 void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRequest request,
-                            std::function<void(HttpResponse)> respond) {
+                            const BodyStream& body, std::function<void(HttpResponse)> respond) {
   if (request.method == "OPTIONS") {
     respond(options_response());
     return;
@@ -24,9 +24,23 @@ void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRe
     respond(text_response(500, "failed to acquire webview reference"));
     return;
   }
-  PrimaryParse parsed = parse_primary_request(std::move(request));
+  PrimaryHeadCheck checked = check_primary_head(request);
+  if (!checked.head) {
+    respond(text_response(500, checked.error));
+    return;
+  }
+  // A caller without the key costs no more than its headers: its body is never read.
+  if (!shell.admit_invoke_key(checked.head->invoke_key)) return;
+  const std::size_t limit = body_limit(*checked.head);
+  RequestBody read = read_request_body(body, limit);
+  if (read.status != BodyStatus::Complete) {
+    respond(body_error_response(read.status, limit));
+    return;
+  }
+  request.body = std::move(read.bytes);
+  PrimaryParse parsed = parse_primary_body(std::move(*checked.head), std::move(request));
   if (!parsed.call) {
-    respond(text_response(500, parsed.error));
+    respond(text_response(parsed.status, parsed.error));
     return;
   }
   const std::string window_label = shell.window_of_webview(webview_label);
@@ -36,6 +50,12 @@ void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRe
                             document = shell.document_token(webview_label)](CallReply reply) {
                    if (document.live()) respond(reply_response(std::move(reply)));
                  }));
+}
+
+void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRequest request,
+                            std::function<void(HttpResponse)> respond) {
+  const BodyStream body = bytes_stream(std::move(request.body));
+  handle_primary_request(shell, webview_label, std::move(request), body, std::move(respond));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/types.hpp"
+#include "bridge/request_body.hpp"
 
 namespace tessary {
 class Shell;
@@ -13,7 +14,12 @@ class Shell;
 
 namespace tessary::bridge {
 
-// The "ipc" scheme handler of one web view. `respond` may be called later, from any thread.
+// The "ipc" scheme handler of one web view. The headers and the invoke key are checked before the
+// body is read from `body`, and the read stops at the body's limit (413). `respond` may be called
+// later, from any thread; a call with a wrong invoke key gets no answer.
+void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRequest request,
+                            const BodyStream& body, std::function<void(HttpResponse)> respond);
+// The same for a request that carries its whole body.
 void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRequest request,
                             std::function<void(HttpResponse)> respond);
 

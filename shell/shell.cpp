@@ -147,8 +147,9 @@ class Shell::WebviewSlot final : public WebviewRequests {
   void attach(std::unique_ptr<NativeWebview> native) { native_ = std::move(native); }
   DocumentToken document_token() const { return DocumentToken(document_); }
 
-  void ipc_request(HttpRequest request, std::function<void(HttpResponse)> respond) override {
-    bridge::handle_primary_request(shell_, label_, std::move(request), std::move(respond));
+  void ipc_request(HttpRequest request, const bridge::BodyStream& body,
+                   std::function<void(HttpResponse)> respond) override {
+    bridge::handle_primary_request(shell_, label_, std::move(request), body, std::move(respond));
   }
   HttpResponse local_request(const std::string& url) override {
     return answer_local_request(shell_.context().assets, url, local_origin_, allow_origin_);
@@ -211,6 +212,14 @@ Shell::~Shell() {
 
 bool Shell::invoke_key_matches(std::string_view key) const {
   return constant_time_equal(key, invoke_key_);
+}
+
+bool Shell::admit_invoke_key(std::string_view key) const {
+  if (invoke_key_matches(key)) return true;
+  std::fputs("tessary: dropped a command call that carried a wrong invoke key\n", stderr);
+  // The Windows C run time buffers standard error when it is a pipe; the line is due now.
+  std::fflush(stderr);
+  return false;
 }
 
 void Shell::register_module(std::unique_ptr<CommandModule> module) {
@@ -466,10 +475,7 @@ void Shell::eval(std::string_view webview_label, std::string script) {
 
 void Shell::dispatch(CallRequest request, std::string_view window_label,
                      std::string_view webview_label, ReplySink reply) {
-  if (!invoke_key_matches(request.invoke_key)) {
-    std::fputs("tessary: dropped a command call that carried a wrong invoke key\n", stderr);
-    // The Windows C run time buffers standard error when it is a pipe; the line is due now.
-    std::fflush(stderr);
+  if (!admit_invoke_key(request.invoke_key)) {
     reply.discard();
     return;
   }

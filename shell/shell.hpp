@@ -48,6 +48,9 @@ class Shell {
   const PlatformForms& forms() const { return forms_; }
   const std::string& post_message_script() const { return post_message_script_; }
   bool invoke_key_matches(std::string_view key) const;
+  // The same, and on a mismatch one line on standard error that names neither key: the call is
+  // dropped without a reply.
+  bool admit_invoke_key(std::string_view key) const;
 
   void register_module(std::unique_ptr<CommandModule> module);
 

@@ -23,18 +23,13 @@ HttpHeaders request_headers(WebKitURISchemeRequest* request) {
   return headers;
 }
 
-Bytes request_body(WebKitURISchemeRequest* request) {
-  Bytes body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  std::uint8_t chunk[64 * 1024];
-  for (;;) {
-    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0) break;
-    body.insert(body.end(), chunk, chunk + n);
-  }
-  g_object_unref(stream);
-  return body;
+// Reads from the request's body stream as far as the shell asks; a request without a body reads
+// as empty.
+bridge::StreamRead read_body(GInputStream* stream, std::uint8_t* buffer, std::size_t capacity) {
+  if (!stream) return {};
+  const gssize n = g_input_stream_read(stream, buffer, capacity, nullptr, nullptr);
+  if (n < 0) return {0, false, true};
+  return {static_cast<std::size_t>(n), false, false};
 }
 
 void finish(WebKitURISchemeRequest* request, HttpResponse response) {
@@ -116,10 +111,15 @@ void on_ipc(WebKitURISchemeRequest* request, gpointer) {
   call.method = method ? method : "GET";
   call.url = webkit_uri_scheme_request_get_uri(request);
   call.headers = request_headers(request);
-  call.body = request_body(request);
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   auto pending = std::make_shared<PendingRequest>(request);
   core->requests->ipc_request(
-      std::move(call), [pending](HttpResponse response) { pending->respond(std::move(response)); });
+      std::move(call),
+      [stream](std::uint8_t* buffer, std::size_t capacity) {
+        return read_body(stream, buffer, capacity);
+      },
+      [pending](HttpResponse response) { pending->respond(std::move(response)); });
+  if (stream) g_object_unref(stream);
 }
 
 void on_local(WebKitURISchemeRequest* request, gpointer) {

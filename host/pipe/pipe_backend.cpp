@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "bridge/request_body.hpp"
 #include "bridge/scripts.hpp"
 #include "host/menu_description.hpp"
 #include "host/pipe/line_channel.hpp"
@@ -442,7 +443,9 @@ void PipeBackend::forward_request(PipeWebview& view, const Json& message) {
   const std::string& url = request.url;
   const ShellAddress address = shell_address_of(url);
   if (address == ShellAddress::Ipc) {
-    view.requests().ipc_request(std::move(request), respond);
+    // The driver sends the body whole; the shell still reads it only as far as it wants.
+    const bridge::BodyStream body = bridge::bytes_stream(std::move(request.body));
+    view.requests().ipc_request(std::move(request), body, respond);
   } else if (address == ShellAddress::LocalOrigin) {
     respond(view.requests().local_request(url));
   } else {

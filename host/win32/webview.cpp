@@ -18,7 +18,6 @@
 #include "host/win32/policy/held_reply.hpp"
 #include "host/win32/policy/missing_runtime.hpp"
 #include "host/win32/policy/profile_folder_win.hpp"
-#include "host/win32/policy/request_body.hpp"
 #include "host/win32/policy/switch_line.hpp"
 #include "host/win32/text.hpp"
 #include "host/win32/web_messages.hpp"
@@ -189,12 +188,13 @@ std::string reason_phrase(int status) {
   }
 }
 
-RequestBody read_stream(IStream* stream) {
-  return read_request_body([stream](std::uint8_t* buffer, std::size_t capacity) {
-    ULONG read = 0;
-    const HRESULT result = stream->Read(buffer, static_cast<ULONG>(capacity), &read);
-    return StreamRead{read, result == S_FALSE, FAILED(result)};
-  });
+// Reads from a request's content as far as the shell asks; a request without content reads as
+// empty.
+bridge::StreamRead read_content(IStream* stream, std::uint8_t* buffer, std::size_t capacity) {
+  if (stream == nullptr) return {};
+  ULONG read = 0;
+  const HRESULT result = stream->Read(buffer, static_cast<ULONG>(capacity), &read);
+  return {read, result == S_FALSE, FAILED(result)};
 }
 
 }  // namespace
@@ -893,15 +893,7 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
     }
   }
   ComPtr<IStream> content;
-  if (SUCCEEDED(request->get_Content(reinterpret_cast<IStream**>(content.put()))) && content) {
-    RequestBody body = read_stream(content.get());
-    if (body.status != BodyStatus::Complete) {
-      // Part of a body is not the call the page made.
-      answer_or_hold(args, body_error_response(body.status));
-      return;
-    }
-    call.body = std::move(body.bytes);
-  }
+  if (FAILED(request->get_Content(reinterpret_cast<IStream**>(content.put())))) content.reset();
 
   // The reply may come later and from any thread: hold the request open with a deferral and
   // complete it on this thread. The runtime's objects stay here; the reply carries an id.
@@ -932,9 +924,14 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
         }
         held->deferral->Complete();
       });
-  requests_.ipc_request(std::move(call), [reply = std::move(reply)](HttpResponse response) {
-    reply->send(std::move(response));
-  });
+  // The shell reads the content only after the headers and the invoke key pass, and no further
+  // than the body's limit.
+  requests_.ipc_request(
+      std::move(call),
+      [stream = content.get()](std::uint8_t* buffer, std::size_t capacity) {
+        return read_content(stream, buffer, capacity);
+      },
+      [reply = std::move(reply)](HttpResponse response) { reply->send(std::move(response)); });
 }
 
 void Win32Webview::answer_or_hold(ICoreWebView2WebResourceRequestedEventArgs* args,

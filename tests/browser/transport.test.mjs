@@ -1,5 +1,6 @@
 // How a call travels: the primary route, the switch to the message channel, refusals, the key.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { describe, test } from 'node:test';
 import { CSP_PATH } from './hosted.mjs';
 import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, callsOf, header, invoke } from './driver.mjs';
@@ -137,6 +138,57 @@ describe('a local page in the main window', () => {
     await main.until(() => main.console.filter((m) => m.type === 'error').length >= 2, 'console errors');
     const errors = main.console.filter((m) => m.type === 'error').map((m) => m.text);
     assert.ok(errors.some((e) => e.startsWith('invalid header `bad name` `x`')), errors.join('\n'));
+  });
+});
+
+// A page can send any body it likes. Without the key it costs the shell its headers only; with
+// the key, a JSON body stops at its limit and is refused unparsed. Parsing 64 MB of empty objects
+// costs over 2 GiB.
+describe('a hostile 64 MB JSON body', () => {
+  let shell;
+  let main;
+  sharedShell({ url: LOCAL_URL }, (started, view) => {
+    shell = started;
+    main = view;
+  });
+  const peakBytes = () =>
+    Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${shell.child.pid}/status`, 'utf8'))[1]) * 1024;
+
+  test('is dropped unread without the key and refused with 413 with it, in bounded memory', async () => {
+    const before = peakBytes();
+    const stderrBefore = shell.stderr.length;
+    const outcome = await unansweredWhenLaterAnswered(
+      main,
+      `fetch('http://ipc.localhost/plugin%3Awindow%7Ctitle', { method: 'POST',
+        body: '[' + '{},'.repeat(21333333) + '{}]', headers: {
+        'Content-Type': 'application/json', 'Shell-Callback': '1', 'Shell-Error': '2',
+        'Shell-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA' } })`,
+      (r) => header(r, 'Shell-Invoke-Key') === 'AAAAAAAAAAAAAAAAAAAA',
+      () =>
+        main.page.evaluate(() =>
+          window.__SHELL_INTERNALS__
+            .invoke('plugin:window|title', { objects: '{},'.repeat(21333333) })
+            .then(
+              (ok) => ({ ok }),
+              (error) => ({ error: String(error) }),
+            ),
+        ),
+    );
+    assert.deepEqual(outcome, {
+      laterResult: { error: 'the request body is larger than 4194304 bytes' },
+      response: null,
+      page: 'pending',
+    });
+    const [refused] = callsOf(main, 'plugin:window|title').slice(-1);
+    assert.equal(refused.response.status, 413);
+    const lines = () => shell.stderr.slice(stderrBefore).split('\n').filter((l) => /invoke key/i.test(l));
+    await main.until(() => lines().length >= 1, 'the wrong-key line on standard error').catch(() => {});
+    assert.equal(lines().length, 1, shell.stderr.slice(stderrBefore));
+    // The test host receives each body whole, as base64 in a protocol line, so it holds a few
+    // copies of it; what it must not do is parse it.
+    const growth = peakBytes() - before;
+    assert.ok(growth < 1024 * 1024 * 1024, `peak memory grew by ${(growth / 1048576).toFixed(0)} MiB`);
+    assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
   });
 });
 

@@ -81,7 +81,9 @@ class Observer : public WindowObserver {
 class Requests : public WebviewRequests {
  public:
   explicit Requests(std::string assets) : assets_(std::move(assets)) {}
-  void ipc_request(HttpRequest request, std::function<void(HttpResponse)> respond) override {
+  void ipc_request(HttpRequest request, const bridge::BodyStream& body,
+                   std::function<void(HttpResponse)> respond) override {
+    request.body = bridge::read_request_body(body, bridge::kMaxRawBody).bytes;
     HttpResponse r;
     if (request.method == "OPTIONS") return respond(cors(r));
     const std::string prefix = "ipc://localhost/";

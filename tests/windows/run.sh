@@ -261,6 +261,7 @@ expected_sequence=(
   # A body the engine could not hand over whole is answered with an error, not dispatched.
   "fake: resource response 400 Bad Request .* the request body could not be read whole$"
   "fake: resource response 413 Payload Too Large .* larger than 268435456 bytes$"
+  "fake: resource response 413 Payload Too Large .* larger than 268435456 bytes$"
   "local http://shell.localhost/index.html?x=1$"
   "fake: resource response 200 OK \\[Content-Type: text/html| \\] <!DOCTYPE html><p>check</p>$"
   # The local origin's host on any port and under both schemes is the shell's; look-alikes and
@@ -330,8 +331,6 @@ product_sequence=(
   " *const invokeKey = JSON.parse"
   "fake: navigate https://app.tsy.io/$"
   "fake: navigation https://app.tsy.io/ goes ahead$"
-  "fake: resource response 400 Bad Request .* the request body could not be read whole$"
-  "fake: resource response 413 Payload Too Large .* larger than 268435456 bytes$"
   "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
   "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
   "fake: resource response 200 OK \\[Access-Control-Allow-Origin: https://app.tsy.io| Content-Type: text/html| \\] <!doctype html>"
@@ -342,6 +341,10 @@ product_sequence=(
   "fake: download handled true$"
   "fake: resource response (deferred) 500 Internal Server Error .* missing Shell-Invoke-Key header$"
   "fake: resource response (deferred) 200 OK \\[Content-Type: application/json| Shell-Response: error| .*\\] \"Command plugin:app|version not allowed by ACL\"$"
+  # Bodies are read after the headers and the key pass, and only up to their type's limit.
+  "fake: resource response (deferred) 400 Bad Request .* the request body could not be read whole$"
+  "fake: resource response (deferred) 413 Payload Too Large .* larger than 268435456 bytes$"
+  "fake: resource response (deferred) 413 Payload Too Large .* larger than 4194304 bytes$"
   "fake: execute console.error(\"missing field .callback.\")$"
   # File drops: every window the runtime puts in the web view's window carries the drop target.
   "fake: drop target on the controller's window: registered$"
@@ -352,8 +355,10 @@ product_sequence=(
 )
 check "tessary.exe: the shell answers the runtime double's page, in order" \
   in_order "$artifacts/product.log" "${product_sequence[@]}"
-check "tessary.exe: closing its window ends with status 0 and nothing on standard error" \
-  test "$(cat "$artifacts/product.status" 2>/dev/null):$(wc -c < "$artifacts/product.err")" = 0:0
+check "tessary.exe: a call with a wrong invoke key is dropped with its body unread" \
+  test "$(grep -c 'a body that must stay unread was read' "$artifacts/product.log"):$(tr -d '\r' < "$artifacts/product.err" | grep -c '^tessary: dropped a command call that carried a wrong invoke key$')" = 0:1
+check "tessary.exe: closing its window ends with status 0 and nothing else on standard error" \
+  test "$(cat "$artifacts/product.status" 2>/dev/null):$(tr -d '\r' < "$artifacts/product.err" | grep -vc '^tessary: dropped a command call that carried a wrong invoke key$')" = 0:0
 
 # --- The program against the forwarding runtime, its page in Chromium ---------------------------
 # tessary.exe as built, found through the real discovery path, with the standalone driver opening

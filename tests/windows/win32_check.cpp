@@ -34,7 +34,14 @@ class Observer final : public WindowObserver {
 
 class Requests final : public WebviewRequests {
  public:
-  void ipc_request(HttpRequest request, std::function<void(HttpResponse)> respond) override {
+  void ipc_request(HttpRequest request, const bridge::BodyStream& body,
+                   std::function<void(HttpResponse)> respond) override {
+    bridge::RequestBody read = bridge::read_request_body(body, bridge::kMaxRawBody);
+    if (read.status != bridge::BodyStatus::Complete) {
+      respond(bridge::body_error_response(read.status, bridge::kMaxRawBody));
+      return;
+    }
+    request.body = std::move(read.bytes);
     std::printf("ipc %s %s %zu\n", request.method.c_str(), request.url.c_str(),
                 request.body.size());
     std::fflush(stdout);

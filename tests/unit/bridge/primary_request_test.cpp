@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/request_body.hpp"
+
 namespace tessary::bridge {
 namespace {
 
@@ -123,6 +125,27 @@ TEST(PrimaryRequest, DeeplyNestedJsonIsRefusedNotParsed) {
   // Brackets inside texts do not count.
   const std::string text = "[\"" + std::string(1000, '[') + "\\\"\"]";
   EXPECT_TRUE(parse_primary_request(post(good_headers(), text)).call);
+}
+
+// JSON is bounded because parsing costs many times its text; raw bytes are not parsed and may be
+// larger. The bound is on the text, whatever it holds.
+TEST(PrimaryRequest, JsonBodyOverItsLimitIsRefusedWith413) {
+  std::string at_limit = "[" + std::string(kMaxJsonBody - 2, ' ') + "]";
+  EXPECT_TRUE(parse_primary_request(post(good_headers(), at_limit)).call);
+  at_limit.insert(1, " ");
+  const PrimaryParse over = parse_primary_request(post(good_headers(), at_limit));
+  EXPECT_FALSE(over.call);
+  EXPECT_EQ(over.status, 413);
+  EXPECT_EQ(over.error, "the request body is larger than 4194304 bytes");
+
+  const PrimaryParse raw =
+      parse_primary_request(post(with("Content-Type", "application/octet-stream"), at_limit));
+  ASSERT_TRUE(raw.call) << raw.error;
+  EXPECT_EQ(std::get<Bytes>(raw.call->body).size(), kMaxJsonBody + 1);
+  // The headers are checked first: a request that fails them is refused for that, whatever its
+  // body.
+  EXPECT_EQ(error_of(post(with("Shell-Invoke-Key", std::nullopt), at_limit)),
+            "missing Shell-Invoke-Key header");
 }
 
 TEST(PrimaryRequest, CommandKeyComesFromThePath) {

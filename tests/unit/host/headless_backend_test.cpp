@@ -35,7 +35,8 @@ class RecordingObserver : public WindowObserver {
 
 class NoRequests : public WebviewRequests {
  public:
-  void ipc_request(HttpRequest, std::function<void(HttpResponse)>) override {}
+  void ipc_request(HttpRequest, const bridge::BodyStream&,
+                   std::function<void(HttpResponse)>) override {}
   HttpResponse local_request(const std::string&) override { return {}; }
   void web_message(const std::string&, const std::string&) override {}
   void close_requested() override {}

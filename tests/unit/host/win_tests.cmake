@@ -6,7 +6,6 @@ tessary_unit_test(tessary_win_policy_tests
     ${CMAKE_CURRENT_LIST_DIR}/win_browser_process_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_window_policy_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_address_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/request_body_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_dpi_change_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/held_reply_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_window_style_test.cpp

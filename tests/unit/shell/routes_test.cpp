@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -176,6 +178,51 @@ TEST_F(Routes, WrongInvokeKeyIsDroppedOnBothRoutes) {
   EXPECT_EQ(err.find("ZZZZZZZZZZZZZZZZZZZZ"), std::string::npos);
 }
 
+// A body is read only once the headers and the invoke key pass, and no further than its limit, so a
+// caller without the key costs its headers and a hostile body costs its limit.
+TEST_F(Routes, PrimaryReadsTheBodyOnlyAfterHeadersAndKeyPass) {
+  const auto raw = [](HttpRequest request) {
+    request.headers[0].second = "application/octet-stream";
+    return request;
+  };
+  struct Case {
+    std::string name;
+    HttpRequest request;
+    std::size_t body_size;  // SIZE_MAX: a body that never ends
+    std::optional<int> status;
+    std::size_t most_read;
+  } cases[] = {
+      {"wrong key", post("plugin:window|title", kLocal, "00000000000000000000"), SIZE_MAX,
+       std::nullopt, 0},
+      {"bad header", post("plugin:window|title", "null"), SIZE_MAX, 500, 0},
+      {"endless JSON", post("plugin:window|title"), SIZE_MAX, 413, kMaxJsonBody + 16384},
+      {"JSON at its limit", post("plugin:window|title"), kMaxJsonBody, 200, kMaxJsonBody},
+      {"raw past the JSON limit", raw(post("plugin:window|title")), kMaxJsonBody * 2, 200,
+       kMaxJsonBody * 2},
+  };
+  ::testing::internal::CaptureStderr();
+  for (auto& c : cases) {
+    // One number and spaces: valid JSON of any length.
+    std::size_t given = 0;
+    const std::size_t size = c.body_size;
+    BodyStream body = [&given, size](std::uint8_t* buffer, std::size_t capacity) {
+      const std::size_t n = std::min(capacity, size - given);
+      std::fill_n(buffer, n, static_cast<std::uint8_t>(' '));
+      if (given == 0 && n > 0) buffer[0] = '1';
+      given += n;
+      return StreamRead{n, given == size, false};
+    };
+    std::optional<HttpResponse> got;
+    handle_primary_request(*shell, "main", std::move(c.request), body,
+                           [&](HttpResponse r) { got = std::move(r); });
+    backend.run_pending();
+    EXPECT_EQ(got ? std::optional<int>(got->status) : std::nullopt, c.status) << c.name;
+    EXPECT_LE(given, c.most_read) << c.name;
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
 TEST_F(Routes, FallbackAnswersByScript) {
   EXPECT_EQ(fallback(message("plugin:window|title")),
             std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(11, 5)"});
@@ -198,6 +245,16 @@ TEST_F(Routes, FallbackRefusesABadMessageOnTheConsole) {
   auto scripts = fallback(R"({"cmd":"x","callback":1,"error":2,"__SHELL_INVOKE_KEY__":"k",)"
                           R"("options":{"headers":{"a b":"c"}}})");
   EXPECT_EQ(scripts, std::vector<std::string>{"console.error(\"invalid header `a b` `c`\")"});
+}
+
+TEST_F(Routes, FallbackRefusesAnOversizedMessageUnparsed) {
+  std::string text = message("plugin:window|title");
+  text.resize(kMaxJsonBody, ' ');
+  EXPECT_EQ(fallback(text),
+            std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(11, 5)"});
+  text.push_back(' ');
+  EXPECT_EQ(fallback(text), std::vector<std::string>{
+                                "console.error(\"the message is larger than 4194304 bytes\")"});
 }
 
 // A frame with a channel of its own is answered in that frame, its address deciding; nothing

@@ -67,10 +67,11 @@ class ThreadBound {
 };
 
 // A request body the engine cannot hand over whole: a read fails after the first bytes, or the
-// body never ends (larger than any limit).
+// body never ends (larger than any limit). An endless body that must stay unread says so when
+// it is read.
 class CutStream final : public IStream {
  public:
-  enum class Kind { FailsAfterStart, Endless };
+  enum class Kind { FailsAfterStart, Endless, MustStayUnread };
   explicit CutStream(Kind kind) : kind_(kind) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
@@ -93,6 +94,9 @@ class CutStream final : public IStream {
     if (kind_ == Kind::FailsAfterStart && reads_++ > 0) {
       if (read) *read = 0;
       return E_FAIL;
+    }
+    if (kind_ == Kind::MustStayUnread && reads_++ == 0) {
+      log("a body that must stay unread was read");
     }
     std::memset(buffer, '1', size);
     if (read) *read = size;
@@ -270,10 +274,12 @@ class BoundResourceArgs final : public ResourceArgs {
 // Bodies that stand for a stream that fails or never ends.
 constexpr std::string_view kFailingBody = "<failing stream>";
 constexpr std::string_view kEndlessBody = "<endless stream>";
+constexpr std::string_view kUnreadBody = "<stream that must stay unread>";
 
 IStream* request_body(const std::string& body) {
   if (body == kFailingBody) return new CutStream(CutStream::Kind::FailsAfterStart);
   if (body == kEndlessBody) return new CutStream(CutStream::Kind::Endless);
+  if (body == kUnreadBody) return new CutStream(CutStream::Kind::MustStayUnread);
   return body.empty() ? nullptr : make_stream(body);
 }
 
@@ -532,14 +538,31 @@ class Webview final
                  {L"Shell-Invoke-Key", widen(invoke_key_)},
                  {L"Origin", L"https://app.tsy.io"}});
       }
-      // Bodies the engine could not hand over whole.
-      for (std::string_view body : {kFailingBody, kEndlessBody}) {
+      // Bodies the engine could not hand over whole, raw and JSON, with the key when the page
+      // script gave it (a body is read only after the key passes); and an endless body with a
+      // wrong key, which must never be read.
+      struct CutCase {
+        std::string_view body;
+        const wchar_t* type;
+        std::wstring key;
+      };
+      const CutCase cut_cases[] = {
+          {kFailingBody, L"application/octet-stream", widen(invoke_key_)},
+          {kEndlessBody, L"application/octet-stream", widen(invoke_key_)},
+          {kEndlessBody, L"application/json", widen(invoke_key_)},
+          {kUnreadBody, L"application/json", L"WRONGKEYWRONGKEYWRON"},
+      };
+      for (const CutCase& cut : cut_cases) {
+        // Without the page script's key there is no shell that checks one.
+        if (cut.body == kUnreadBody && invoke_key_.empty()) continue;
+        HeaderList headers = {{L"Content-Type", cut.type},
+                              {L"Shell-Callback", L"5"},
+                              {L"Shell-Error", L"6"},
+                              {L"Origin", L"https://app.tsy.io"}};
+        if (!cut.key.empty()) headers.emplace_back(L"Shell-Invoke-Key", cut.key);
         request(L"http://ipc.localhost/plugin%3Aapp%7Cversion",
-                COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", std::string(body),
-                {{L"Content-Type", L"application/octet-stream"},
-                 {L"Shell-Callback", L"5"},
-                 {L"Shell-Error", L"6"},
-                 {L"Origin", L"https://app.tsy.io"}});
+                COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", std::string(cut.body),
+                std::move(headers));
       }
       request(L"http://shell.localhost/index.html?x=1", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
               L"GET", "", {});

@@ -1,11 +1,12 @@
-#include "host/win32/policy/request_body.hpp"
+#include "bridge/request_body.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
-namespace tessary::host {
+namespace tessary::bridge {
 namespace {
 
 // A stream that hands out `total` bytes in reads of at most `step`, then fails or ends as told.
@@ -35,7 +36,7 @@ TEST(RequestBody, AWholeBodyIsReadInAnyChunkSize) {
   FakeStream last{100, 100, false, true};
   EXPECT_EQ(read_request_body(std::ref(last), 100).bytes.size(), 100u);
   FakeStream empty{0, 1};
-  EXPECT_EQ(read_request_body(std::ref(empty)).status, BodyStatus::Complete);
+  EXPECT_EQ(read_request_body(std::ref(empty), 0).status, BodyStatus::Complete);
 }
 
 TEST(RequestBody, ACutBodyIsAnErrorNotAShorterBody) {
@@ -58,15 +59,20 @@ TEST(RequestBody, ACutBodyIsAnErrorNotAShorterBody) {
       EXPECT_TRUE(body.bytes.empty());
     }
   }
+  // Reading stops at the bound: a body that never ends costs one read past the limit at most.
+  FakeStream endless{SIZE_MAX, 16384};
+  EXPECT_EQ(read_request_body(std::ref(endless), kMaxJsonBody).status, BodyStatus::TooLarge);
+  EXPECT_LE(endless.given, kMaxJsonBody + 16384);
   // A stream that claims more than it was given room for is broken, not trusted.
-  const RequestBody lying =
-      read_request_body([](std::uint8_t*, std::size_t capacity) -> StreamRead {
+  const RequestBody lying = read_request_body(
+      [](std::uint8_t*, std::size_t capacity) -> StreamRead {
         return {capacity + 1, false, false};
-      });
+      },
+      kMaxRawBody);
   EXPECT_EQ(lying.status, BodyStatus::ReadFailed);
-  EXPECT_EQ(body_error_response(BodyStatus::TooLarge).status, 413);
-  EXPECT_EQ(body_error_response(BodyStatus::ReadFailed).status, 400);
+  EXPECT_EQ(body_error_response(BodyStatus::TooLarge, 10).status, 413);
+  EXPECT_EQ(body_error_response(BodyStatus::ReadFailed, 10).status, 400);
 }
 
 }  // namespace
-}  // namespace tessary::host
+}  // namespace tessary::bridge
