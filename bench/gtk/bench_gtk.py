@@ -13,92 +13,42 @@ tessary-host-probe). Runs itself under xvfb-run when there is no display.
   3. process start to first paint of the local placeholder page (the real shell with its start
      address set to the local origin; painted = the placeholder's black background on screen).
 """
-import http.server
 import json
 import os
-import queue
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "gui"))
-from xclose import request_close  # noqa: E402
-
-
-def env_for(home):
-    env = dict(os.environ)
-    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    return env
-
-
-def find_window(proc, timeout=60):
-    deadline = time.time() + timeout
-    while time.time() < deadline and proc.poll() is None:
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessary"],
-                             capture_output=True, text=True).stdout.split()
-        if out:
-            return out[-1]
-        time.sleep(0.02)
-    return None
-
-
-def finish(proc, window):
-    if window:
-        request_close(window)
-    try:
-        proc.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
+from gui_checks import close_and_wait, find_window, isolated_env  # noqa: E402
+from gui_programs import ReportServer  # noqa: E402
 
 
 def invoke_round_trip(build, n):
-    results = queue.Queue()
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-        def do_OPTIONS(self):
-            self.send_response(204)
-            self.send_header("Access-Control-Allow-Origin", "*")
-            self.send_header("Access-Control-Allow-Headers", "*")
-            self.end_headers()
-
-        def do_POST(self):
-            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-            results.put(json.loads(body))
-            self.send_response(204)
-            self.send_header("Access-Control-Allow-Origin", "*")
-            self.end_headers()
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    report = f"http://127.0.0.1:{server.server_address[1]}"
+    server = ReportServer(lambda path: None)
+    report = f"http://127.0.0.1:{server.port}"
     with tempfile.TemporaryDirectory() as home:
-        env = env_for(home)
+        env = isolated_env(home)
         env["TESSARY_TEST_START_URL"] = f"shell://localhost/bench.html?mode=invoke&n={n}&report={report}"
         env["TESSARY_TEST_FRONTEND_DIR"] = os.path.join(HERE, "pages")
         proc = subprocess.Popen([os.path.join(build, "tests", "gui", "tessary-gui-app")], env=env)
-        window = find_window(proc)
+        window = find_window("^Tessary", proc, interval=0.02)
         try:
-            return results.get(timeout=300)
+            return server.reports.get(timeout=300)[1]
         finally:
-            finish(proc, window)
-            server.shutdown()
+            close_and_wait(proc, window)
+            server.stop()
 
 
 def probe_floor(build, n):
     with tempfile.TemporaryDirectory() as home:
         proc = subprocess.Popen([os.path.join(build, "tests", "gui", "tessary-host-probe"),
                                  f"shell://localhost/bench.html?mode=floor&n={n}", os.path.join(HERE, "pages")],
-                                env=env_for(home), stdout=subprocess.PIPE, text=True)
-        window = find_window(proc)
+                                env=isolated_env(home), stdout=subprocess.PIPE, text=True)
+        window = find_window("^Tessary", proc, interval=0.02)
         try:
             deadline = time.time() + 300
             for line in proc.stdout:
@@ -108,7 +58,7 @@ def probe_floor(build, n):
                     break
             return None
         finally:
-            finish(proc, window)
+            close_and_wait(proc, window)
 
 
 def centre_pixel(window):
@@ -121,18 +71,18 @@ def first_paint(build, runs=3):
     times = []
     for _ in range(runs):
         with tempfile.TemporaryDirectory() as home:
-            env = env_for(home)
+            env = isolated_env(home)
             env["TESSARY_TEST_START_URL"] = "shell://localhost/index.html"
             t0 = time.perf_counter()
             proc = subprocess.Popen([os.path.join(build, "tests", "gui", "tessary-gui-app")], env=env)
-            window = find_window(proc)
+            window = find_window("^Tessary", proc, interval=0.02)
             painted = None
             deadline = time.time() + 60
             while window and time.time() < deadline:
                 if "#000000" in centre_pixel(window):
                     painted = time.perf_counter() - t0
                     break
-            finish(proc, window)
+            close_and_wait(proc, window)
             if painted is not None:
                 times.append(painted * 1000)
     return times

@@ -12,6 +12,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { chromiumOptions } from './chromium.mjs';
 import { HOSTED_PAGE, hostedHeaders } from './hosted.mjs';
 import { HOSTED_PORT, WindowsShell } from './windows_shell.mjs';
 import { deferred, evaluateWithDeadlines, pollUntil } from './waits.mjs';
@@ -31,16 +32,6 @@ export const LOCAL_URL = 'http://shell.localhost/';
 // server on the Windows host, whose start address is built into the program.
 export const HOSTED_URL = HOST === 'windows' ? `http://127.0.0.1:${HOSTED_PORT}/` : 'https://app.tsy.io/';
 export const HOSTED_ORIGIN = new URL(HOSTED_URL).origin;
-
-const BROWSER_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 
 // The page binding that carries the web message channel; the shim below turns it into
 // window.chrome.webview.postMessage as the Windows web view provides it.
@@ -230,11 +221,7 @@ export class Shell {
 
   async #launch(url) {
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessary-browser-'));
-    this.context = await chromium.launchPersistentContext(this.profile, {
-      executablePath: process.env.TESSARY_CHROMIUM || '/usr/bin/chromium',
-      headless: true,
-      args: BROWSER_ARGS,
-    });
+    this.context = await chromium.launchPersistentContext(this.profile, chromiumOptions());
     for (const page of this.context.pages()) await page.close();
 
     this.child = spawn(pipeExecutable(), ['--start-url', url], { stdio: ['pipe', 'pipe', 'pipe'] });
@@ -393,6 +380,17 @@ export class Shell {
     fs.rmSync(this.profile, { recursive: true, force: true });
     return { ...(await this.exited.promise), forced };
   }
+}
+
+// Gives the view's page a policy that blocks the ipc scheme, so that its calls go over the
+// message channel.
+export function blockIpcScheme(view) {
+  return view.page.evaluate(() => {
+    const policy = document.createElement('meta');
+    policy.httpEquiv = 'Content-Security-Policy';
+    policy.content = "connect-src 'self'";
+    document.head.append(policy);
+  });
 }
 
 // Calls __SHELL_INTERNALS__.invoke in the page and reports how it settled, so a refusal can be

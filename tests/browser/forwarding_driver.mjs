@@ -6,6 +6,7 @@ import { once } from 'node:events';
 import net from 'node:net';
 import readline from 'node:readline';
 import { chromium } from 'playwright-core';
+import { chromiumOptions } from './chromium.mjs';
 import { deferred, pollUntil } from './waits.mjs';
 
 // How long the page's renderer may leave a trivial evaluation unanswered before it is reported
@@ -16,16 +17,6 @@ const UNRESPONSIVE_MS = 5000;
 const RENDERER_CRASH_EXIT_CODE = -2147483645;
 // The exit code reported for a browser process that exited (TerminateProcess's usual code).
 const BROWSER_EXIT_CODE = 1;
-
-export const BROWSER_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 
 // COREWEBVIEW2_WEB_RESOURCE_CONTEXT for Playwright's resource types; anything else is OTHER (16).
 const RESOURCE_CONTEXT = {
@@ -899,11 +890,7 @@ export class ForwardingDriver {
 
   async #browser() {
     this.browserPromise ??= chromium
-      .launch({
-        executablePath: process.env.TESSARY_CHROMIUM || '/usr/bin/chromium',
-        headless: true,
-        args: BROWSER_ARGS,
-      })
+      .launch(chromiumOptions())
       .then((browser) => {
         browser.on('disconnected', () => this.#browserGone(browser));
         return browser;

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { describe, test } from 'node:test';
 import { CSP_PATH } from './hosted.mjs';
-import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, callsOf, header, invoke } from './driver.mjs';
+import { HOSTED_ORIGIN, HOSTED_URL, LOCAL_URL, blockIpcScheme, callsOf, header, invoke } from './driver.mjs';
 import { evaluateWithDeadlines, unansweredWhenLaterAnswered } from './waits.mjs';
 import { sharedShell } from './fixture.mjs';
 
@@ -341,12 +341,7 @@ describe('a local page whose policy blocks the ipc scheme', () => {
   });
 
   test('its calls are answered over the message channel, granted or not', async () => {
-    await main.page.evaluate(() => {
-      const policy = document.createElement('meta');
-      policy.httpEquiv = 'Content-Security-Policy';
-      policy.content = "connect-src 'self'";
-      document.head.append(policy);
-    });
+    await blockIpcScheme(main);
     const from = main.requests.length;
     const results = await callsInTurn(main, [
       ['plugin:window|title', {}],

@@ -4,7 +4,7 @@
 // creation that fails after the window was made answers the error and leaves no window behind.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { LOCAL_URL, invoke, onlyOn } from './driver.mjs';
+import { LOCAL_URL, blockIpcScheme, invoke, onlyOn } from './driver.mjs';
 import { sharedShell } from './fixture.mjs';
 
 const CREATE = 'plugin:webview|create_webview_window';
@@ -47,12 +47,7 @@ describe('a window opened by a call of the local page', () => {
   });
 
   test('over the message channel', async () => {
-    await main.page.evaluate(() => {
-      const policy = document.createElement('meta');
-      policy.httpEquiv = 'Content-Security-Policy';
-      policy.content = "connect-src 'self'";
-      document.head.append(policy);
-    });
+    await blockIpcScheme(main);
     const from = main.requests.length;
     await openAndUse('by-message');
     assert.deepEqual(ipcCalls(main, from), [], 'the policy kept the call off the ipc scheme');

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ForwardingDriver } from './forwarding_driver.mjs';
 import { serveHosted } from './hosted.mjs';
+import { deferred } from './waits.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -17,12 +18,6 @@ export const HOSTED_PORT = Number(process.env.TESSARY_HOSTED_PORT || 47831);
 
 // Wine needs time for a fresh prefix; the page appears once the runtime has created it.
 const START_TIMEOUT = Number(process.env.TESSARY_WIN_START_TIMEOUT || 180000);
-
-function deferred() {
-  let resolve;
-  const promise = new Promise((res) => (resolve = res));
-  return { promise, resolve };
-}
 
 function executableFor(kind) {
   const variable = kind === 'local' ? 'TESSARY_WIN_LOCAL_EXE' : 'TESSARY_WIN_HOSTED_EXE';

@@ -6,21 +6,18 @@
 A script added to every page reports what the page shows and what a bridge call from it gets.
 Screenshots of the page go to <screenshot.png> (light) and <screenshot>-dark.png.
 """
-import http.server
-import json
 import os
-import queue
 import shutil
 import socket
 import ssl
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_checks import check, close_and_wait, find_window, finish, isolated_env, skip, xdotool  # noqa: E402
+from gui_checks import check, finish, skip, xdotool  # noqa: E402
+from gui_programs import ReportServer, ShellApp  # noqa: E402
 
 NOT_ALLOWED = "Command {} not allowed by ACL"
 LIGHT_BACKGROUND = "rgb(246, 246, 247)"
@@ -69,99 +66,6 @@ def closed_port():
         return s.getsockname()[1]
 
 
-class Server:
-    """Serves `pages` by path on `port` (0: any) and queues the pages' reports."""
-
-    def __init__(self, pages, port=0, tls=None):
-        self.reports = queue.Queue()
-        reports = self.reports
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                body = pages.get(self.path)
-                self.send_response(200 if body else 404)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(body or b"not found")
-
-            def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-                try:
-                    reports.put((self.path.rsplit("/", 1)[-1], json.loads(body)))
-                except ValueError:
-                    reports.put(("unparsable", body.decode("utf-8", "replace")))
-                self.send_response(204)
-                self.send_header("Access-Control-Allow-Origin", "*")
-                self.end_headers()
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
-        if tls:
-            self.httpd.socket = tls.wrap_socket(self.httpd.socket, server_side=True)
-        self.port = self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def wait(self, kind, proc, timeout=90):
-        """The next report of `kind`; None after `timeout` or once `proc` has ended."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            try:
-                got, body = self.reports.get(timeout=1)
-            except queue.Empty:
-                if proc.poll() is not None:
-                    print(f"     (the program ended with status {proc.returncode})", flush=True)
-                    break
-                continue
-            if got == kind:
-                return body
-            print(f"     (report {got} while waiting for {kind}: {json.dumps(body)[:300]})", flush=True)
-        return None
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
-class App:
-    def __init__(self, exe, home, script_path, start_url, **extra):
-        env = isolated_env(home)
-        env.update(TESSARY_TEST_START_URL=start_url, TESSARY_TEST_SCRIPT=script_path, **extra)
-        self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.titles = queue.Queue()
-        threading.Thread(target=self.read_output, daemon=True).start()
-        self.window = find_window("^Tessary$", self.proc)
-
-    def read_output(self):
-        for line in self.proc.stdout:
-            print("     app: " + line.rstrip()[:200], flush=True)
-            if line.startswith("title report "):
-                kind, _, body = line[len("title report "):].partition(" ")
-                self.titles.put((kind, json.loads(body)))
-
-    def title_report(self, kind, timeout=90):
-        """A report that an https page gave through its title."""
-        deadline = time.time() + timeout
-        while time.time() < deadline and self.proc.poll() is None:
-            try:
-                got, body = self.titles.get(timeout=1)
-            except queue.Empty:
-                continue
-            if got == kind:
-                return body
-        return None
-
-    def network(self, state):
-        self.proc.stdin.write(state + "\n")
-        self.proc.stdin.flush()
-
-    def close(self, what):
-        status = close_and_wait(self.proc, self.window)
-        check(status == 0, f"{what}: closing the window ends the process with status 0 (got {status})")
-
-
 def screenshot(window, path, expected, timeout=30):
     """Screenshots of the window until its bottom corner shows `expected` (the page's own
     background; the window's own is different, the engine's page white): the page reports once
@@ -208,7 +112,7 @@ def click_retry(app, page):
 def test_closed_port_then_retry(exe, home, script, reports, shot):
     port = closed_port()
     address = f"http://127.0.0.1:{port}/"
-    app = App(exe, home, script, address)
+    app = ShellApp(exe, home, script, address)
     check(app.window is not None, "closed port: the window appears")
     page = reports.wait("error-page", app.proc)
     check_error_page(page, "closed port", address, "connection refused", dark=False)
@@ -220,7 +124,7 @@ def test_closed_port_then_retry(exe, home, script, reports, shot):
     check(page is not None and page.get("retry") is not None,
           f"closed port: the page has a Retry button (got {page and page.get('retry')})")
     if page and page.get("retry") and app.window:
-        server = Server({"/": SERVED_PAGE}, port)
+        server = ReportServer({"/": SERVED_PAGE}.get, port)
         try:
             click_retry(app, page)
             served = reports.wait("page", app.proc)
@@ -236,7 +140,7 @@ def test_closed_port_then_retry(exe, home, script, reports, shot):
 
 def test_remote_to_unresolvable(exe, home, script, reports, shot):
     address = "http://nowhere.invalid/"
-    app = App(exe, home, script, f"http://127.0.0.1:{reports.port}/remote", TESSARY_TEST_THEME="dark")
+    app = ShellApp(exe, home, script, f"http://127.0.0.1:{reports.port}/remote", TESSARY_TEST_THEME="dark")
     check(app.window is not None, "unresolvable host: the window appears")
     page = reports.wait("error-page", app.proc)
     check_error_page(page, "unresolvable host", address, "name not resolved", dark=True)
@@ -253,7 +157,7 @@ def test_remote_to_unresolvable(exe, home, script, reports, shot):
 def test_network_returns(exe, home, script, reports):
     port = closed_port()
     address = f"http://127.0.0.1:{port}/"
-    app = App(exe, home, script, address, TESSARY_TEST_NETWORK="offline")
+    app = ShellApp(exe, home, script, address, TESSARY_TEST_NETWORK="offline")
     page = reports.wait("error-page", app.proc)
     check(page is not None and page.get("href") == address, "offline: the load error page is shown")
     if page:
@@ -261,7 +165,7 @@ def test_network_returns(exe, home, script, reports):
         again = reports.wait("error-page", app.proc)
         check(again is not None and again.get("href") == address,
               "the network coming back retries the load by itself (it fails again: nothing listens yet)")
-        server = Server({"/": SERVED_PAGE}, port)
+        server = ReportServer({"/": SERVED_PAGE}.get, port)
         try:
             app.network("offline")
             app.network("online")
@@ -282,11 +186,11 @@ def test_tls_error(exe, home, script, reports):
                     "-days", "1", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True, timeout=60)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
-    server = Server({"/": SERVED_PAGE}, tls=context)
+    server = ReportServer({"/": SERVED_PAGE}.get, tls=context)
     address = f"https://127.0.0.1:{server.port}/"
-    app = App(exe, home, script, address)
+    app = ShellApp(exe, home, script, address)
     try:
-        page = app.title_report("error-page")
+        page = app.wait("error-page", timeout=90)
         check(page is not None and page.get("reason") == "TLS error",
               f"self-signed certificate: the page says \"TLS error\" (got {page and page.get('reason')})")
         if page:
@@ -296,7 +200,7 @@ def test_tls_error(exe, home, script, reports):
         again = None
         if page and page.get("retry") and app.window:
             click_retry(app, page)
-            again = app.title_report("error-page")
+            again = app.wait("error-page", timeout=90)
         check(again is not None and again.get("reason") == "TLS error",
               "TLS error: Retry meets the same error; the page is never shown")
     finally:
@@ -306,7 +210,7 @@ def test_tls_error(exe, home, script, reports):
 
 def main():
     exe, shot = sys.argv[1], sys.argv[2]
-    reports = Server({"/remote": REMOTE_PAGE})
+    reports = ReportServer({"/remote": REMOTE_PAGE}.get)
     with tempfile.TemporaryDirectory() as home:
         script = os.path.join(home, "page-script.js")
         with open(script, "w") as f:

@@ -1,7 +1,8 @@
 // Tessary as built, with two settings taken from the environment for GUI tests only:
 // TESSARY_TEST_START_URL replaces the main window's start address (a local server standing in
 // for the hosted application) and TESSARY_TEST_FRONTEND_DIR replaces the local asset table
-// with that folder's files. The product itself reads neither.
+// with the files of its folders (separated by ':'; the first folder's file wins a name both
+// have). The product itself reads neither.
 #include <brotli/encode.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <ranges>
+#include <string_view>
 
 #include "host/gtk/gtk_backend.hpp"
 #include "src/run.hpp"
@@ -30,13 +33,16 @@ std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& raw) {
   return out;
 }
 
-AssetTable load_assets(const std::filesystem::path& folder) {
+AssetTable load_assets(std::string_view folders) {
   std::map<std::string, std::vector<std::uint8_t>, std::less<>> table;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<std::uint8_t> raw((std::istreambuf_iterator<char>(in)), {});
-    table.emplace("/" + entry.path().lexically_relative(folder).generic_string(), compress(raw));
+  for (const auto part : std::views::split(folders, ':')) {
+    const std::filesystem::path folder(std::string_view(part.begin(), part.end()));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::vector<std::uint8_t> raw((std::istreambuf_iterator<char>(in)), {});
+      table.emplace("/" + entry.path().lexically_relative(folder).generic_string(), compress(raw));
+    }
   }
   return AssetTable(std::move(table));
 }

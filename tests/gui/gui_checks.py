@@ -1,6 +1,8 @@
 """What every GUI test script shares: the check log, a private home for the program, and the
-X helpers (xdotool, finding a window, waiting with a deadline)."""
+X helpers (xdotool, finding a window and reading its geometry, waiting with a deadline, closing
+it)."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -67,7 +69,7 @@ def wait_for(predicate, timeout=20, interval=0.1):
     return predicate()
 
 
-def find_window(name, proc=None, timeout=60):
+def find_window(name, proc=None, timeout=60, interval=0.2):
     """The newest visible window whose name matches `name`, or None after `timeout` or once `proc`
     has ended."""
     def found():
@@ -75,7 +77,7 @@ def find_window(name, proc=None, timeout=60):
             return "gone"
         ids = xdotool("search", "--onlyvisible", "--name", name).split()
         return ids[-1] if ids else None
-    window = wait_for(found, timeout, interval=0.2)
+    window = wait_for(found, timeout, interval)
     return None if window == "gone" else window
 
 
@@ -89,7 +91,32 @@ def close_and_wait(proc, window, timeout=20):
         status = proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         status = None
+    stop(proc)
+    return status
+
+
+def close_checked(proc, window, what):
+    """close_and_wait, checking that the process ends with status 0."""
+    status = close_and_wait(proc, window)
+    check(status == 0, f"{what}: closing the window ends the process with status 0 (got {status})")
+
+
+def stop(proc):
+    """Ends the process if it still runs."""
     if proc.poll() is None:
         proc.kill()
         proc.wait()
-    return status
+
+
+def geometry(window):
+    """The window's position and size as xdotool reads them (each None when not read)."""
+    text = xdotool("getwindowgeometry", window)
+    pos = re.search(r"Position: (-?\d+),(-?\d+)", text)
+    size = re.search(r"Geometry: (\d+)x(\d+)", text)
+    return (tuple(map(int, pos.groups())) if pos else None, tuple(map(int, size.groups())) if size else None)
+
+
+def size_becomes(window, want, timeout=20):
+    """Waits until the window's size is `want`; answers the size it has then."""
+    wait_for(lambda: geometry(window)[1] == want, timeout)
+    return geometry(window)[1]

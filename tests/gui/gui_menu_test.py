@@ -7,17 +7,14 @@ The local page builds a menu bar with page channels as handlers; the test choose
 with the mouse and the keyboard (xdotool) and waits for the page's reports. The page also opens
 a window whose definition names a dataDirectory: the folder must not appear.
 """
-import http.server
-import json
 import os
-import queue
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 
-from gui_checks import check, failures, find_window, wait_for, xdotool  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gui_checks import check, find_window, finish, isolated_env, stop, wait_for, xdotool  # noqa: E402
+from gui_programs import ReportServer, frontend_folders  # noqa: E402
 
 REMOTE_PAGE = b"""<!doctype html><title>remote</title><script>
 location.href = 'shell://localhost/index.html?report=' + encodeURIComponent(location.origin) +
@@ -38,75 +35,21 @@ def open_menu(action, what, before=None):
     return bool(opened)
 
 
-class Server:
-    """Serves the remote page and collects the local page's reports, in order."""
-
-    def __init__(self, home_dir_param):
-        self.reports = queue.Queue()
-        reports = self.reports
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.end_headers()
-                self.wfile.write(REMOTE_PAGE)
-
-            def do_OPTIONS(self):
-                self.send_response(204)
-                self.send_header("Access-Control-Allow-Origin", "*")
-                self.send_header("Access-Control-Allow-Headers", "*")
-                self.end_headers()
-
-            def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-                reports.put((self.path.rsplit("/", 1)[-1], json.loads(body or b"null")))
-                self.send_response(204)
-                self.send_header("Access-Control-Allow-Origin", "*")
-                self.end_headers()
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.start_url = f"http://127.0.0.1:{self.server.server_address[1]}/?dir={home_dir_param}"
-
-    def wait(self, kind, timeout=60):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            try:
-                got, body = self.reports.get(timeout=max(0.1, deadline - time.time()))
-            except queue.Empty:
-                break
-            if got == kind:
-                return body
-            print(f"     (report {got} while waiting for {kind}: {json.dumps(body)[:300]})", flush=True)
-        return None
-
-
 def main():
     exe, assets = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ)
-        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-                   XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"))
-        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        env = isolated_env(home)
         page_dir = os.path.join(home, "chosen-by-page")
-        server = Server(page_dir)
-        env["TESSARY_TEST_START_URL"] = server.start_url
-        env["TESSARY_TEST_FRONTEND_DIR"] = assets
+        server = ReportServer(lambda path: REMOTE_PAGE)
+        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{server.port}/?dir={page_dir}"
+        env["TESSARY_TEST_FRONTEND_DIR"] = frontend_folders(assets)
         proc = subprocess.Popen([exe], env=env)
         try:
             run(proc, server, home, page_dir)
         finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            server.server.shutdown()
-    print("gui menus: failures: " + ", ".join(failures) if failures else "gui menus: all checks passed",
-          flush=True)
-    sys.exit(1 if failures else 0)
+            stop(proc)
+            server.stop()
+    finish("gui menus")
 
 
 def run(proc, server, home, page_dir):

@@ -13,10 +13,8 @@
 Every run gets its own HOME and XDG folders, so the profile starts empty and is thrown away.
 """
 import http.server
-import json
 import os
 import queue
-import re
 import subprocess
 import sys
 import tempfile
@@ -24,39 +22,11 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_checks import check, failures, find_window, isolated_env, wait_for, xdotool  # noqa: E402
-from xclose import request_close  # noqa: E402
+from gui_checks import (check, close_checked, find_window, finish, geometry, isolated_env, size_becomes,  # noqa: E402
+                        stop, wait_for, xdotool)
+from gui_programs import ReportServer, frontend_folders, with_page_helpers  # noqa: E402
 
 NOT_ALLOWED = "Command {} not allowed by ACL"
-
-
-def geometry(window):
-    text = xdotool("getwindowgeometry", window)
-    pos = re.search(r"Position: (-?\d+),(-?\d+)", text)
-    size = re.search(r"Geometry: (\d+)x(\d+)", text)
-    return (tuple(map(int, pos.groups())) if pos else None, tuple(map(int, size.groups())) if size else None)
-
-
-def size_becomes(window, want, timeout=20):
-    """Waits until the window's size is `want`; answers the size it has then."""
-    wait_for(lambda: geometry(window)[1] == want, timeout)
-    return geometry(window)[1]
-
-
-def close_and_wait(proc, window, what):
-    request_close(window)
-    try:
-        status = proc.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        status = None
-    check(status == 0, f"{what}: closing the window ends the process with status 0 (got {status})")
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.kill()
-        proc.wait()
 
 
 def test_window(exe):
@@ -79,80 +49,19 @@ def test_window(exe):
             xdotool("windowsize", window, "1200", "700")
             size = size_becomes(window, (1200, 700))
             check(size == (1200, 700), f"the window stays resizable above the minimum (got {size})")
-            close_and_wait(proc, window, "window")
+            close_checked(proc, window, "window")
             check(os.path.isdir(os.path.join(home, "data", "io.tsy.app")),
                   "the profile folder is named by the identifier under the XDG data home")
         finally:
             stop(proc)
 
 
-class Reports:
-    def __init__(self):
-        self.items = queue.Queue()
-
-    def wait(self, kind, timeout=60):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            try:
-                got_kind, body = self.items.get(timeout=max(0.1, deadline - time.time()))
-            except queue.Empty:
-                break
-            if got_kind == kind:
-                return body
-            print(f"     (report {got_kind} while waiting for {kind}: {json.dumps(body)[:300]})", flush=True)
-        return None
-
-
-def serve(remote_html, reports, page_headers=()):
-    page = open(remote_html, "rb").read()
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-        def cors(self):
-            self.send_header("Access-Control-Allow-Origin", "*")
-            self.send_header("Access-Control-Allow-Headers", "*")
-
-        def do_OPTIONS(self):
-            self.send_response(204)
-            self.cors()
-            self.end_headers()
-
-        def do_GET(self):
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html; charset=utf-8")
-            self.send_header("Cache-Control", "no-store")
-            for name, value in page_headers:
-                self.send_header(name, value)
-            self.end_headers()
-            self.wfile.write(page)
-
-        def do_POST(self):
-            length = int(self.headers.get("Content-Length", "0"))
-            body = self.rfile.read(length)
-            kind = self.path.rsplit("/", 1)[-1]
-            try:
-                reports.items.put((kind, json.loads(body)))
-            except ValueError:
-                reports.items.put((kind, {"unparsable": body.decode("utf-8", "replace")}))
-            self.send_response(204)
-            self.cors()
-            self.end_headers()
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
 def test_bridge(exe, remote_html, assets):
-    reports = Reports()
-    server = serve(remote_html, reports)
-    port = server.server_address[1]
+    reports = ReportServer(with_page_helpers(open(remote_html, "rb").read()))
     with tempfile.TemporaryDirectory() as home:
         env = isolated_env(home)
-        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{port}/"
-        env["TESSARY_TEST_FRONTEND_DIR"] = assets
+        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{reports.port}/"
+        env["TESSARY_TEST_FRONTEND_DIR"] = frontend_folders(assets)
 
         proc = subprocess.Popen([exe], env=env)
         try:
@@ -175,7 +84,7 @@ def test_bridge(exe, remote_html, assets):
             if again:
                 check_local(again, "after reload")
             if window:
-                close_and_wait(proc, window, "bridge run 1")
+                close_checked(proc, window, "bridge run 1")
         finally:
             stop(proc)
 
@@ -190,23 +99,22 @@ def test_bridge(exe, remote_html, assets):
                   "cookies are kept in the profile folder")
             reports.wait("local-reloaded")
             if window:
-                close_and_wait(proc, window, "bridge run 2")
+                close_checked(proc, window, "bridge run 2")
         finally:
             stop(proc)
-    server.shutdown()
+    reports.stop()
 
 
 def test_fallback(exe, soak_html, assets, calls):
     """Thousands of calls in one document over window.ipc, the only route a page has whose
     Content-Security-Policy blocks the ipc scheme: refused calls from a remote page, then
     granted ones from a local page."""
-    reports = Reports()
-    server = serve(soak_html, reports, [("Content-Security-Policy", "connect-src 'self'")])
-    port = server.server_address[1]
+    reports = ReportServer(with_page_helpers(open(soak_html, "rb").read()),
+                           headers=[("Content-Security-Policy", "connect-src 'self'")])
     with tempfile.TemporaryDirectory() as home:
         env = isolated_env(home)
-        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{port}/soak?calls={calls}"
-        env["TESSARY_TEST_FRONTEND_DIR"] = assets
+        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{reports.port}/soak?calls={calls}"
+        env["TESSARY_TEST_FRONTEND_DIR"] = frontend_folders(assets)
         proc = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE, text=True)
         errors = []
         threading.Thread(target=lambda: [errors.append(l) or sys.stderr.write(l) for l in proc.stderr],
@@ -230,10 +138,10 @@ def test_fallback(exe, soak_html, assets, calls):
                     check(len(dropped) == 1, "a message posted past window.ipc, without the web view's "
                           f"token, never reaches the shell ({len(dropped)} wrong-key calls seen, 1 sent through window.ipc)")
             if window:
-                close_and_wait(proc, window, "fallback soak")
+                close_checked(proc, window, "fallback soak")
         finally:
             stop(proc)
-    server.shutdown()
+    reports.stop()
 
 
 # Each step waits for the one before it. The page reports before it navigates, since a navigation
@@ -331,7 +239,7 @@ def test_webview(probe):
             window = find_window("^Tessary$", proc, timeout=10)
             check(window is not None, "the window stays open after the page asked to close")
             if window:
-                close_and_wait(proc, window, "webview")
+                close_checked(proc, window, "webview")
         finally:
             stop(proc)
     server.shutdown()
@@ -368,9 +276,7 @@ def main():
         test_bridge(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
         raise SystemExit(f"unknown mode {mode}")
-    passed_line = "gui: failures: " + ", ".join(failures) if failures else "gui: all checks passed"
-    print(passed_line, flush=True)
-    sys.exit(1 if failures else 0)
+    finish("gui")
 
 
 if __name__ == "__main__":

@@ -22,16 +22,15 @@ is a failure.
 """
 import json
 import os
-import queue
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gui_checks import check, finish, isolated_env, skip, wait_for, xdotool  # noqa: E402
+from gui_programs import Probe  # noqa: E402
 
 HIDDEN_SECONDS = 3.0  # each measured interval (shown, then hidden); everything else waits on events
 # Shares of the page's pace while shown (its own pace: 50 runs a second).
@@ -44,32 +43,21 @@ def window_shown():
     return bool(xdotool("search", "--onlyvisible", "--name", "^Tessary$"))
 
 
-class Probe:
-    """The host probe on the test page, with its output lines collected as they come."""
+class ThrottleProbe(Probe):
+    """The host probe on the test page, with the web view's feature settings noted as it prints
+    them."""
 
     def __init__(self, exe, assets, setting, home):
         env = isolated_env(home)
         if setting is not None:
             env["TESSARY_PROBE_THROTTLING"] = setting
-        self.proc = subprocess.Popen([exe, "shell://localhost/index.html", assets], env=env, text=True,
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        self.lines = queue.Queue()
-        threading.Thread(target=lambda: [self.lines.put(l.strip()) for l in self.proc.stdout],
-                         daemon=True).start()
+        super().__init__(exe, ["shell://localhost/index.html", assets], env)
         self.features = {}
-
-    def command(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
 
     def report(self, key, timeout=30):
         """The next report of the page that has `key`, or None; notes feature lines on the way."""
         deadline = time.time() + timeout
-        while time.time() < deadline:
-            try:
-                line = self.lines.get(timeout=max(0.1, deadline - time.time()))
-            except queue.Empty:
-                break
+        while (line := self.next_line(deadline)) is not None:
             if line.startswith("feature "):
                 parts = line.split()
                 if len(parts) == 3:
@@ -79,11 +67,6 @@ class Probe:
                 if key in body:
                     return body
         return None
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
 
 
 def away_and_back(probe, name, away, back):
@@ -136,7 +119,7 @@ def run_case(exe, assets, setting, window_manager):
     name = f'backgroundThrottling {json.dumps(setting) if setting else "unset"}'
     unthrottled = setting == "disabled"
     with tempfile.TemporaryDirectory() as home:
-        probe = Probe(exe, assets, setting, home)
+        probe = ThrottleProbe(exe, assets, setting, home)
         try:
             ready = probe.report("ready", timeout=60)
             check(ready is not None and ready.get("hidden") is False, f"{name}: the page loads, visible (got {ready})")

@@ -14,24 +14,15 @@ commands: cursor icon, visibility, grab and position; clicks passing through; th
           the values GTK cannot show, answered as errors.
 """
 import os
-import queue
 import re
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_checks import check, failures, isolated_env, wait_for, xdotool  # noqa: E402
+from gui_checks import check, finish, geometry, isolated_env, size_becomes, wait_for, xdotool  # noqa: E402
+from gui_programs import Probe  # noqa: E402
 import xlib  # noqa: E402
-
-
-def geometry(window):
-    text = xdotool("getwindowgeometry", window)
-    pos = re.search(r"Position: (-?\d+),(-?\d+)", text)
-    size = re.search(r"Geometry: (\d+)x(\d+)", text)
-    return (tuple(map(int, pos.groups())) if pos else None, tuple(map(int, size.groups())) if size else None)
 
 
 def mouse():
@@ -39,15 +30,11 @@ def mouse():
     return tuple(map(int, m.groups())) if m else None
 
 
-class Probe:
-    """The host probe: its window, its report lines, and commands written to it."""
+class CommandProbe(Probe):
+    """The host probe with its window, and window commands written to it."""
 
     def __init__(self, exe, args, env):
-        self.proc = subprocess.Popen([exe, *args], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     text=True)
-        self.lines = queue.Queue()
-        threading.Thread(target=lambda: [self.lines.put(l.strip()) for l in self.proc.stdout],
-                         daemon=True).start()
+        super().__init__(exe, args, env)
         self.seen = []
         self.window = None
 
@@ -57,11 +44,7 @@ class Probe:
             if predicate(line):
                 return self.seen.pop(i)
         deadline = time.time() + timeout
-        while time.time() < deadline:
-            try:
-                line = self.lines.get(timeout=max(0.1, deadline - time.time()))
-            except queue.Empty:
-                break
+        while (line := self.next_line(deadline)) is not None:
             if predicate(line):
                 return line
             self.seen.append(line)
@@ -81,30 +64,17 @@ class Probe:
     def send(self, command, value=None, webview=False):
         """Applies a command; answers None when applied, else the error text."""
         name = command
-        line = ("webview " if webview else "") + command + ("" if value is None else " " + value)
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
+        self.command(("webview " if webview else "") + command + ("" if value is None else " " + value))
         answer = self.wait_line(lambda l: l.startswith(("applied " + name, "refused " + name + " ")), 30)
         if answer is None:
             return "(no answer)"
         return None if answer.startswith("applied") else answer[len("refused " + name + " "):]
 
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.stdin.close()
-            self.proc.kill()
-            self.proc.wait()
-
-
-def size_becomes(window, want):
-    wait_for(lambda: geometry(window)[1] == want)
-    return geometry(window)[1]
-
 
 def test_scaled(exe, home):
     env = isolated_env(home)
     env["GDK_SCALE"] = "2"
-    probe = Probe(exe, ["about:blank"], env)
+    probe = CommandProbe(exe, ["about:blank"], env)
     try:
         check(probe.start(), "scaled: the probe's window appears")
         if not probe.window:
@@ -143,7 +113,7 @@ def test_rescale(exe, home):
     manager = xlib.SettingsManager(display, 1)
     env = isolated_env(home)
     env.pop("GDK_SCALE", None)
-    probe = Probe(exe, ["about:blank"], env)
+    probe = CommandProbe(exe, ["about:blank"], env)
     try:
         check(probe.start(), "rescale: the probe's window appears")
         if not probe.window:
@@ -165,7 +135,7 @@ def test_commands(exe, assets, home):
     env = isolated_env(home)
     env["TESSARY_PROBE_DEVTOOLS"] = "off"
     # The probe serves the page from the asset folder given after the address.
-    probe = Probe(exe, ["shell://localhost/index.html", assets], env)
+    probe = CommandProbe(exe, ["shell://localhost/index.html", assets], env)
     try:
         check(probe.start(), "commands: the probe's window appears")
         if not probe.window:
@@ -275,8 +245,7 @@ def main():
         with tempfile.TemporaryDirectory() as home:
             print(f"--- {name}", flush=True)
             run(home)
-    print("gui: failures: " + ", ".join(failures) if failures else "gui: all checks passed", flush=True)
-    sys.exit(1 if failures else 0)
+    finish("gui")
 
 
 if __name__ == "__main__":

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "context/window_definition.hpp"
 #include "host/gtk/gtk_backend.hpp"
 
 namespace {
@@ -203,13 +204,7 @@ int main(int argc, char** argv) {
   const char* id = std::getenv("TESSARY_PROBE_IDENTIFIER");
   try {
     auto backend = host::make_gtk_backend({id ? id : "io.tsy.probe", std::nullopt, "Tessary"});
-    WindowDefinition definition;
-    definition.title = "Tessary";
-    definition.width = 1440;
-    definition.height = 900;
-    definition.min_width = 960;
-    definition.min_height = 640;
-    definition.center = true;
+    WindowDefinition definition = main_window_definition();
     if (const char* theme = std::getenv("TESSARY_PROBE_THEME")) {
       definition.theme = std::string(theme) == "dark" ? Theme::Dark : Theme::Light;
     }

@@ -10,34 +10,25 @@ product's local page. It asks the test's server what to do: "hold" the close req
 reload ("hold-reload") or navigate ("hold-navigate") once the request reaches it, "loop" forever,
 or nothing; the test says it for one load at a time.
 """
-import http.server
-import json
 import os
-import queue
 import signal
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from error_page_test import click_retry  # noqa: E402
-from gui_checks import check, close_and_wait, failures, find_window, isolated_env, xdotool  # noqa: E402
+from gui_checks import check, finish, xdotool  # noqa: E402
+from gui_programs import ReportServer, ShellApp, page_helpers_script  # noqa: E402
 from xclose import request_close  # noqa: E402
 
 START = "shell://localhost/"
 
-PAGE_SCRIPT = r"""(function () {
+PAGE_SCRIPT = page_helpers_script() + r"""(function () {
   if (window.top !== window) return;
   var report = function (kind, body) { document.title = 'report ' + kind + ' ' + JSON.stringify(body); };
   var entry = performance.getEntriesByType('navigation')[0];
   var nav = entry ? entry.type : 'unknown';
-  var within = function (ms, p) {
-    return Promise.race([
-      p.then(function (v) { return { ok: v }; }, function (e) { return { err: String(e) }; }),
-      new Promise(function (r) { setTimeout(function () { r({ pending: true }); }, ms); })]);
-  };
   addEventListener('load', function () {
     setTimeout(async function () {
       var I = window.__SHELL_INTERNALS__;
@@ -73,78 +64,32 @@ PAGE_SCRIPT = r"""(function () {
 """
 
 
-class ModeServer:
+class ModeServer(ReportServer):
     """Tells the page what to do on its next load (GET /mode)."""
 
     def __init__(self):
         self.mode = ""
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                body = server.mode.encode()
-                self.send_response(200)
-                self.send_header("Access-Control-Allow-Origin", "*")
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(body)
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.port = self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        super().__init__(lambda path: self.mode.encode())
 
 
-class App:
-    def __init__(self, exe, home, script_path, start_url):
-        env = isolated_env(home)
-        env.update(TESSARY_TEST_START_URL=start_url, TESSARY_TEST_SCRIPT=script_path)
-        self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True)
-        self.reports = queue.Queue()
-        self.stderr = []
-        threading.Thread(target=self.read_stdout, daemon=True).start()
-        threading.Thread(target=self.read_stderr, daemon=True).start()
-        self.window = find_window("^Tessary$", self.proc)
-
-    def read_stdout(self):
-        for line in self.proc.stdout:
-            if line.startswith("title report "):
-                kind, _, body = line[len("title report "):].rstrip("\n").partition(" ")
-                print(f"     report {kind}: {body[:200]}", flush=True)
-                self.reports.put((kind, json.loads(body)))
-
-    def read_stderr(self):
-        for line in self.proc.stderr:
-            print("     app: " + line.rstrip()[:200], flush=True)
-            self.stderr.append(line)
+class App(ShellApp):
+    """The product on the test's pages, with its web processes at hand."""
 
     def wait(self, kind, timeout=60, poke=False):
         """The next report of `kind`; None after `timeout` or once the program ended. With `poke`
         the pointer moves over the window meanwhile, as a user would (WebKit notices a hung page
         when it does not answer input)."""
-        deadline = time.time() + timeout
         x = 0
-        while time.time() < deadline and self.proc.poll() is None:
-            try:
-                got, body = self.reports.get(timeout=1)
-            except queue.Empty:
-                if poke and self.window:
-                    x = (x + 37) % 300
-                    xdotool("mousemove", "--window", self.window, str(200 + x), "200")
-                    xdotool("click", "1")
-                    xdotool("key", "--window", self.window, "Shift_L")
-                    xdotool("windowsize", self.window, str(700 + x), "500")
-                continue
-            if got == kind:
-                return body
-        return None
+
+        def nudge():
+            nonlocal x
+            if self.window:
+                x = (x + 37) % 300
+                xdotool("mousemove", "--window", self.window, str(200 + x), "200")
+                xdotool("click", "1")
+                xdotool("key", "--window", self.window, "Shift_L")
+                xdotool("windowsize", self.window, str(700 + x), "500")
+        return super().wait(kind, timeout, nudge if poke else None)
 
     def web_processes(self):
         """The WebKitWebProcess pids under the program in the process tree."""
@@ -180,10 +125,6 @@ class App:
 
     def failure_lines(self, kind):
         return [line for line in self.stderr if f"engine failure: {kind}" in line]
-
-    def close(self, what):
-        status = close_and_wait(self.proc, self.window)
-        check(status == 0, f"{what}: the close button closes the window, exit status 0 (got {status})")
 
 
 def answers(page):
@@ -283,8 +224,7 @@ def main():
         for test in chosen:
             test(exe, home, script, modes)
     modes.stop()
-    print("gui: failures: " + ", ".join(failures) if failures else "gui: all checks passed", flush=True)
-    sys.exit(1 if failures else 0)
+    finish("gui")
 
 
 if __name__ == "__main__":

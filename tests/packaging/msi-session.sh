@@ -31,13 +31,11 @@ product_icon_in_place() {
     sed -n 's/^ *ProductIcon *REG_SZ *\(.*tessary\.ico\)$/\1/p' | head -n1)"
   [[ -n "$icon" && -f "$(unix_path "$icon")" ]]
 }
-client_state='Software\Microsoft\EdgeUpdate\ClientState'
 register_runtime() {  # register_runtime <HKLM|HKCU> <channel GUID>: a registration in the 32-bit view
-  wine reg add "$1\\$client_state\\$2" /v EBWebView /t REG_SZ /d 'C:\fakert\143.0.3650.58' \
-    /reg:32 /f > /dev/null 2>&1
+  register_runtime_folder 'C:\fakert\143.0.3650.58' "$1" "$2" /reg:32
 }
-unregister_runtime() { wine reg delete "$1\\$client_state\\$2" /reg:32 /f > /dev/null 2>&1; }
-stable='{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
+unregister_runtime() { unregister_runtime_folder "$1" "$2" /reg:32; }
+stable="$stable_channel"
 canary='{65C35B14-6C1D-4122-AC46-7148CC9D6497}'
 
 installed="$(unix_path 'C:\Program Files\Tessary')"

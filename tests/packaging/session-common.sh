@@ -1,5 +1,8 @@
 # What the Wine sessions of the packaging tests share: checks that print "ok"/"FAIL" lines and
-# waits that poll with deadlines. Sourced by windows-session.sh and msi-session.sh.
+# waits that poll with deadlines, and what every Wine script shares (press, the runtime's
+# registration: tests/windows/wine-common.sh). Sourced by windows-session.sh and msi-session.sh.
+# shellcheck source=tests/windows/wine-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../windows/wine-common.sh"
 check() {  # check <name> <command...>
   local name="$1"
   shift
@@ -26,18 +29,6 @@ finish() {  # finish <seconds> <pid>; the program's status in $finished_status
   wineserver -w
 }
 window_named() { xdotool search --name "$1" > /dev/null 2>&1; }
-# Keys for a window: once a visible window with the title exists, it is given the keyboard focus
-# (and holds it) before the keys go, so they never land in whatever else had the focus.
-press() {  # press <seconds> <title pattern> <keys...>
-  local window
-  window="$(timeout "$1" xdotool search --sync --onlyvisible --name "$2" 2> /dev/null | head -n1)"
-  if [[ -z "$window" ]]; then
-    echo "  no visible window titled $2 within $1 s; there are:"
-    xdotool search --onlyvisible --name . getwindowname %@ 2> /dev/null | sed 's/^/    /'
-    return 1
-  fi
-  xdotool windowfocus --sync "$window" && xdotool key --clearmodifiers "${@:3}"
-}
 # A photograph of the screen once painting has settled: two frames in a row alike (or the last
 # one after the deadline).
 settled_shot() {  # settled_shot <seconds> <file>

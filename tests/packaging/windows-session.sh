@@ -70,9 +70,7 @@ check "every other value of the Uninstall entry" test "$values" = "$expected_ent
 # --- The installed program, with no web view runtime ---------------------------------------------
 wine "$default_dir\\tessary.exe" > "$artifacts/installed-start.out" 2> "$artifacts/installed-start.err" &
 pid=$!
-wait_for 90 window_named '^Error$'
-xdotool search --name '^Error$' > "$artifacts/installed-dialog.windows" 2> /dev/null
-press 10 '^Error$' Return
+dismiss_error_dialog 90 "$artifacts/installed-dialog.windows" Return
 finish 60 $pid
 start_status=$finished_status
 check "the installed program shows the dialog titled Error once" \
@@ -113,8 +111,7 @@ check "the Start menu shortcut names the new folder" shortcut_to "$start_menu" "
 runtime_dir="$WINEPREFIX/drive_c/fakert/143.0.3650.58/EBWebView/x64"
 mkdir -p "$runtime_dir"
 cp "$fake_runtime" "$runtime_dir/"
-wine reg add 'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
-  /v EBWebView /t REG_SZ /d 'C:\fakert\143.0.3650.58' /f > /dev/null 2>&1
+register_runtime_folder 'C:\fakert\143.0.3650.58'
 
 wine "$setup" > /dev/null 2>&1 &
 pid=$!

@@ -1,6 +1,8 @@
 # shellcheck shell=bash
 # Runs a packaging session script under Wine in a fresh prefix inside a virtual display, and counts
 # its "ok"/"FAIL" lines into the caller's checks (tools/checks.sh). Sourced by run.sh and release.sh.
+# shellcheck source=tests/windows/wine-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../windows/wine-common.sh"
 #   fresh_prefix_session <base folder> <prefix> <transcript> <session script> [name=value...]
 # An initialised prefix is kept in <base folder> and copied to <prefix>: each run starts from the
 # same fresh state without paying for wineboot. The session gets the name=value pairs and
@@ -10,12 +12,7 @@ fresh_prefix_session() {
   shift 4
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono/Gecko install prompts in a fresh prefix
-  if [[ ! -f "$base/.initialised" ]]; then
-    rm -rf "$base"
-    WINEPREFIX="$base" wineboot -i > /dev/null 2>&1
-    WINEPREFIX="$base" wineserver -w
-    touch "$base/.initialised"
-  fi
+  warm_prefix "$base"
   rm -rf "$prefix"
   cp -a "$base" "$prefix"
   timeout 900 xvfb-run -a -s '-screen 0 1280x800x24' \

@@ -20,6 +20,8 @@
 #   DISPLAY=$(cat "$p/display") WINEPREFIX="$p" wine taskkill /im tessary.exe
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# shellcheck source=tests/windows/wine-common.sh
+source "$root/tests/windows/wine-common.sh"
 if [[ $# -lt 1 || ! -f "$1" ]]; then
   echo "usage: $0 path/to/tessary.exe" >&2
   exit 2
@@ -48,18 +50,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono/Gecko install prompts
 # --- A warm base prefix, made once: initialised, the runtime registered for the user ----------
 base="$build/wineprefix-forwarding-base"
 runtime_dir='drive_c/forwardingrt/143.0.3650.58'
-(
-  flock 9
-  if [[ ! -f "$base/.ready" ]]; then
-    rm -rf "$base"
-    WINEPREFIX="$base" wineboot -i > /dev/null 2>&1
-    WINEPREFIX="$base" wine reg add \
-      'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
-      /v EBWebView /t REG_SZ /d 'C:\forwardingrt\143.0.3650.58' /f > /dev/null 2>&1
-    WINEPREFIX="$base" wineserver -w
-    touch "$base/.ready"
-  fi
-) 9> "$build/.wineprefix-forwarding-base.lock"
+warm_prefix "$base" register_runtime_folder 'C:\forwardingrt\143.0.3650.58'
 
 # --- A fresh copy for this run ------------------------------------------------------------------
 if [[ -n "${TESSARY_RUN_PREFIX:-}" ]]; then
@@ -111,13 +102,7 @@ if [[ -z "${TESSARY_FORWARD_PORT:-}" ]]; then
   : > "$driver_out"
   node "$root/tests/browser/forwarding.mjs" > "$driver_out" 2>&1 &
   driver_pid=$!
-  port=""
-  for _ in $(seq 1 600); do
-    port="$(head -n1 "$driver_out" | sed -n 's/^listening \([0-9]\+\)$/\1/p')"
-    [[ -n "$port" ]] && break
-    kill -0 "$driver_pid" 2> /dev/null || break
-    sleep 0.1
-  done
+  port="$(driver_port "$driver_out" "$driver_pid" 60)"
   if [[ -z "$port" ]]; then
     echo "run-in-chromium: the driver did not start:" >&2
     cat "$driver_out" >&2

@@ -14,6 +14,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono/Gecko install prompts in a fresh prefix
 
 source "$root/tools/checks.sh"
+# shellcheck source=tests/windows/wine-common.sh
+source "$root/tests/windows/wine-common.sh"
 require_tools "Windows tests" wine=wine xvfb-run=xvfb wrestool=icoutils xdotool=xdotool \
   import=imagemagick x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64
 
@@ -31,7 +33,7 @@ wine_session() {
   shift 2
   rm -f "$artifacts/$name.status" "$artifacts/$name.out" "$artifacts/$name.err"
   artifacts="$artifacts" name="$name" during="${during:-}" \
-    timeout 240 xvfb-run -a -s "-screen 0 $screen" bash -c "$(declare -f dismiss_dialog close_after_page)"'
+    timeout 240 xvfb-run -a -s "-screen 0 $screen" bash -c "$(declare -f press dismiss_error_dialog dismiss_dialog close_after_page)"'
       wine "$@" > "$artifacts/$name.out" 2> "$artifacts/$name.err" &
       program_pid=$!
       [[ -n "$during" ]] && "$during"
@@ -43,13 +45,7 @@ wine_session() {
 # functions, so wine_session hands their text to the session's shell.
 # Waits for the dialog titled Error, photographs it and presses $dismiss_key in it.
 dismiss_dialog() {
-  local dialog
-  dialog="$(timeout 90 xdotool search --sync --onlyvisible --name '^Error$' 2> /dev/null | head -n1)"
-  xdotool search --name '^Error$' > "$artifacts/dialog.windows" 2> /dev/null
-  [[ -n "$dialog" ]] || return
-  xdotool windowfocus --sync "$dialog"
-  [[ "$dismiss_key" == Return ]] && import -window root "$artifacts/missing-runtime-dialog.png" 2> /dev/null
-  xdotool key --clearmodifiers "$dismiss_key"
+  dismiss_error_dialog 90 "$artifacts/dialog.windows" "$dismiss_key" "$artifacts/missing-runtime-dialog.png"
 }
 # Once the page has played (the runtime double logs its last step), closes the window the way a
 # user would: taskkill without /f posts WM_CLOSE to the program's windows.
@@ -206,9 +202,7 @@ cp -a "$WINEPREFIX" "$fake_prefix"
 runtime="$fake_prefix/drive_c/fakert/143.0.3650.58/EBWebView/x64"
 mkdir -p "$runtime"
 cp "$out/tests/EmbeddedBrowserWebView.dll" "$runtime/"
-WINEPREFIX="$fake_prefix" wine reg add \
-  'HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
-  /v EBWebView /t REG_SZ /d 'C:\fakert\143.0.3650.58' /f > /dev/null 2>&1
+WINEPREFIX="$fake_prefix" register_runtime_folder 'C:\fakert\143.0.3650.58'
 WINEPREFIX="$fake_prefix" wineserver -w
 WINEPREFIX="$fake_prefix" wine_session fake 1920x1080x24 "$out/tessary-win32-check.exe"
 tr -d '\r' < "$artifacts/fake.out" > "$artifacts/fake.log"
@@ -375,13 +369,7 @@ else
   node "$root/tests/browser/forwarding.mjs" --verbose > "$artifacts/chromium-driver.out" \
     2> "$artifacts/chromium-driver.log" &
   driver_pid=$!
-  port=""
-  for _ in $(seq 1 300); do
-    port="$(head -n1 "$artifacts/chromium-driver.out" 2> /dev/null | sed -n 's/^listening \([0-9]\+\)$/\1/p')"
-    [[ -n "$port" ]] && break
-    kill -0 $driver_pid 2> /dev/null || break
-    sleep 0.1
-  done
+  port="$(driver_port "$artifacts/chromium-driver.out" $driver_pid 30)"
   TESSARY_FORWARD_PORT="$port" TESSARY_RUN_PREFIX="$fwd_prefix" TESSARY_RUN_TIMEOUT=240 \
     TESSARY_FORWARDING_RUNTIME="$out/forwarding/EmbeddedBrowserWebView.dll" \
     bash "$root/tests/windows/run-in-chromium.sh" "$exe" \

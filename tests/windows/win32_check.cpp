@@ -11,22 +11,16 @@
 #include <thread>
 
 #include "host/win32/win32_backend.hpp"
+#include "idle_observer.hpp"
 
 using namespace tessary;
 
 namespace {
 
-class Observer final : public WindowObserver {
+class Observer final : public IdleObserver {
  public:
   explicit Observer(Backend& backend) : backend_(backend) {}
-  void resized(PhysicalSize) override {}
-  void moved(PhysicalPosition) override {}
-  void focus_changed(bool) override {}
-  void scale_changed(double, PhysicalSize) override {}
-  void theme_changed(Theme) override {}
-  bool close_requested() override { return true; }
   void destroyed() override { backend_.exit(0); }
-  void drag(const DragEvent&) override {}
 
  private:
   Backend& backend_;
@@ -80,18 +74,6 @@ class Requests final : public WebviewRequests {
   std::function<void()> on_close;
 };
 
-WindowDefinition main_window() {
-  WindowDefinition d;
-  d.title = "Tessary";
-  d.width = 1440;
-  d.height = 900;
-  d.min_width = 960;
-  d.min_height = 640;
-  d.center = true;
-  d.url = {StartAddress::Kind::External, "https://app.tsy.io/"};
-  return d;
-}
-
 IconImage check_icon() {
   IconImage icon{32, 32, {}};
   for (std::uint32_t i = 0; i < 32 * 32; ++i) icon.rgba.insert(icon.rgba.end(), {40, 90, 200, 255});
@@ -108,7 +90,7 @@ int main(int argc, char** argv) {
     auto backend = host::make_win32_backend({"io.tsy.app", check_icon()});
     Observer observer(*backend);
     Requests requests;
-    const WindowDefinition definition = main_window();
+    const WindowDefinition definition = main_window_definition();
     std::unique_ptr<NativeWindow> window;
     std::unique_ptr<NativeWebview> webview;
     const int status = backend->run([&] {

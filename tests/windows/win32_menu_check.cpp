@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/win32/win32_backend.hpp"
+#include "idle_observer.hpp"
 
 using namespace tessary;
 
@@ -26,16 +27,8 @@ void check(bool ok, const std::string& what) {
   if (!ok) failures.push_back(what);
 }
 
-class Observer final : public WindowObserver {
+class Observer final : public IdleObserver {
  public:
-  void resized(PhysicalSize) override {}
-  void moved(PhysicalPosition) override {}
-  void focus_changed(bool) override {}
-  void scale_changed(double, PhysicalSize) override {}
-  void theme_changed(Theme) override {}
-  bool close_requested() override { return true; }
-  void destroyed() override {}
-  void drag(const DragEvent&) override {}
   void menu_activated(std::uint32_t rid) override {
     chosen.push_back(rid);
     if (on_chosen) on_chosen();

@@ -12,26 +12,20 @@
 #include <vector>
 
 #include "host/win32/win32_backend.hpp"
+#include "idle_observer.hpp"
 #include "taskbar_double.hpp"
 
 using namespace tessary;
 
 namespace {
 
-class Observer final : public WindowObserver {
+class Observer final : public IdleObserver {
  public:
   // An observer that fails: the failure must stop at the window procedure.
   void resized(PhysicalSize) override {
     if (throw_on_resize) throw std::runtime_error("observer failed");
   }
   bool throw_on_resize = false;
-  void moved(PhysicalPosition) override {}
-  void focus_changed(bool) override {}
-  void scale_changed(double, PhysicalSize) override {}
-  void theme_changed(Theme) override {}
-  bool close_requested() override { return true; }
-  void destroyed() override {}
-  void drag(const DragEvent&) override {}
 };
 
 int failures = 0;

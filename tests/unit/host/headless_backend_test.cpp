@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "context/window_definition.hpp"
+
 namespace tessary::host {
 namespace {
 
@@ -42,17 +44,6 @@ class NoRequests : public WebviewRequests {
   void close_requested() override {}
 };
 
-WindowDefinition main_like() {
-  WindowDefinition d;
-  d.title = "Tessary";
-  d.width = 1440;
-  d.height = 900;
-  d.min_width = 960;
-  d.min_height = 640;
-  d.center = true;
-  return d;
-}
-
 Monitor monitor_at_scale(double scale) {
   Monitor m = HeadlessOptions::default_monitor();
   m.size = {3840, 2160};
@@ -66,7 +57,7 @@ TEST(HeadlessWindow, CreationFollowsTheDefinitionInPhysicalPixels) {
   options.monitors = {monitor_at_scale(1.5)};
   HeadlessBackend backend(options);
   RecordingObserver observer;
-  auto native = backend.create_window(main_like(), observer);
+  auto native = backend.create_window(main_window_definition(), observer);
   const WindowState s = native->state();
   EXPECT_EQ(s.scale_factor, 1.5);
   EXPECT_EQ(s.inner_size, (PhysicalSize{2160, 1350}));
@@ -103,7 +94,7 @@ TEST(HeadlessWindow, APositionNeedsBothCoordinates) {
 TEST(HeadlessWindow, SizeLimitsHoldAgainstTheUserAndCommands) {
   HeadlessBackend backend;
   RecordingObserver observer;
-  auto native = backend.create_window(main_like(), observer);
+  auto native = backend.create_window(main_window_definition(), observer);
   backend.simulate_resize("main", {500, 300});
   EXPECT_EQ(native->state().inner_size, (PhysicalSize{960, 640}));
   backend.simulate_resize("main", {5000, 4000});
@@ -127,7 +118,7 @@ TEST(HeadlessWindow, SizeLimitsHoldAgainstTheUserAndCommands) {
 TEST(HeadlessWindow, MaximizeFullscreenAndRestore) {
   HeadlessBackend backend;
   RecordingObserver observer;
-  auto native = backend.create_window(main_like(), observer);
+  auto native = backend.create_window(main_window_definition(), observer);
   const WindowState before = native->state();
   native->apply("maximize", nullptr);
   WindowState s = native->state();
@@ -149,9 +140,9 @@ TEST(HeadlessWindow, MaximizeFullscreenAndRestore) {
 TEST(HeadlessWindow, FocusIsHeldByOneWindowAtATime) {
   HeadlessBackend backend;
   RecordingObserver first_observer, second_observer;
-  WindowDefinition second = main_like();
+  WindowDefinition second = main_window_definition();
   second.label = "second";
-  auto first = backend.create_window(main_like(), first_observer);
+  auto first = backend.create_window(main_window_definition(), first_observer);
   auto other = backend.create_window(second, second_observer);
   EXPECT_FALSE(first->state().focused);
   EXPECT_TRUE(other->state().focused);
@@ -171,7 +162,7 @@ TEST(HeadlessWindow, ThemeFollowsTheSystemUnlessForced) {
   WindowDefinition forced;
   forced.label = "forced";
   forced.theme = Theme::Light;
-  auto follows = backend.create_window(main_like(), a_observer);
+  auto follows = backend.create_window(main_window_definition(), a_observer);
   auto fixed = backend.create_window(forced, b_observer);
   backend.simulate_system_theme(Theme::Dark);
   EXPECT_EQ(follows->state().theme, Theme::Dark);
@@ -186,7 +177,7 @@ TEST(HeadlessWindow, ThemeFollowsTheSystemUnlessForced) {
 TEST(HeadlessWindow, ScaleChangesKeepTheLogicalSize) {
   HeadlessBackend backend;
   RecordingObserver observer;
-  auto native = backend.create_window(main_like(), observer);
+  auto native = backend.create_window(main_window_definition(), observer);
   backend.simulate_scale("main", 2.0);
   EXPECT_EQ(native->state().inner_size, (PhysicalSize{2880, 1800}));
   EXPECT_EQ(observer.events, std::vector<std::string>{"scale 2.0 2880x1800"});
@@ -197,7 +188,7 @@ TEST(HeadlessWindow, ScaleChangesKeepTheLogicalSize) {
 TEST(HeadlessWindow, CloseAsksTheObserverAndDisabledCloseDoesNothing) {
   HeadlessBackend backend;
   RecordingObserver observer;
-  auto native = backend.create_window(main_like(), observer);
+  auto native = backend.create_window(main_window_definition(), observer);
   observer.allow_close = false;
   EXPECT_FALSE(backend.simulate_close("main"));
   native->apply("set_closable", false);
@@ -217,7 +208,7 @@ TEST(HeadlessWebview, RecordsScriptsFromAnyThreadAndFillsItsWindow) {
   HeadlessBackend backend;
   RecordingObserver observer;
   NoRequests requests;
-  auto native = backend.create_window(main_like(), observer);
+  auto native = backend.create_window(main_window_definition(), observer);
   WebviewSetup setup;
   setup.label = "main";
   setup.window_label = "main";
@@ -244,7 +235,7 @@ TEST(HeadlessWebview, WithoutWebViewsCreationFailsWithAClearText) {
   HeadlessBackend backend(options);
   RecordingObserver observer;
   NoRequests requests;
-  auto native = backend.create_window(main_like(), observer);
+  auto native = backend.create_window(main_window_definition(), observer);
   WebviewSetup setup;
   setup.label = "main";
   try {
