@@ -11,6 +11,7 @@ reload ("hold-reload") or navigate ("hold-navigate") once the request reaches it
 or nothing; the test says it for one load at a time.
 """
 import os
+import queue
 import signal
 import sys
 import tempfile
@@ -58,6 +59,15 @@ PAGE_SCRIPT = page_helpers_script() + r"""(function () {
       }
       report('loaded', r);
       if (mode === 'loop') setTimeout(function () { for (;;) {} }, 300);
+      if (mode === 'watch') {
+        // Asks the network and the shell again and again, so the test sees what the page gets.
+        var n = 0;
+        setInterval(async function () {
+          var fetched = await within(2000, fetch('http://127.0.0.1:%(port)d/tick?' + n).then(
+              function (x) { return x.status; }));
+          report('tick', { n: n++, fetch: fetched, title: await within(2000, I.invoke('plugin:window|title')) });
+        }, 500);
+      }
     }, 0);
   });
 })();
@@ -91,8 +101,9 @@ class App(ShellApp):
                 xdotool("windowsize", self.window, str(700 + x), "500")
         return super().wait(kind, timeout, nudge if poke else None)
 
-    def web_processes(self):
-        """The WebKitWebProcess pids under the program in the process tree."""
+    def web_processes(self, prefix="WebKitWebProces"):
+        """The pids under the program in the process tree whose name starts with `prefix` (names
+        are cut to 15 characters)."""
         parents = {}
         names = {}
         for entry in os.listdir("/proc"):
@@ -114,11 +125,11 @@ class App(ShellApp):
                     return True
             return False
 
-        return [pid for pid, name in names.items() if name.startswith("WebKitWebProces") and under(pid)]
+        return [pid for pid, name in names.items() if name.startswith(prefix) and under(pid)]
 
-    def kill_web_process(self, what):
-        pids = self.web_processes()
-        check(bool(pids), f"{what}: the window's WebKitWebProcess is found under the program")
+    def kill_web_process(self, what, name="WebKitWebProces"):
+        pids = self.web_processes(name)
+        check(bool(pids), f"{what}: the window's {name} is found under the program")
         for pid in pids:
             os.kill(pid, signal.SIGKILL)
         return bool(pids)
@@ -209,6 +220,39 @@ def test_held_close_then_new_document(exe, home, script, modes):
         app.close(f"{mode}: the new document holds nothing")
 
 
+def test_network_process_killed(exe, home, script, modes):
+    modes.mode = "watch"
+    app = App(exe, home, script, START)
+    page = app.wait("loaded")  # the mode stays: a reloaded page watches too
+    check(answers(page), "the watching page loads and answers a call")
+    tick = app.wait("tick")
+    check(tick is not None and tick.get("fetch") == {"ok": 200}, f"the page fetches before the kill (got {tick})")
+    while not app.reports.empty():  # only what comes after the kill counts
+        app.reports.get()
+    if not app.kill_web_process("network", name="WebKitNetworkP"):
+        app.close("network process not found")
+        return
+    # What the page gets: its next ticks, or a reload of the page. It must answer a call and
+    # reach the network again within the deadline either way.
+    deadline = time.time() + 30
+    seen = []
+    working = None
+    while time.time() < deadline and app.proc.poll() is None:
+        try:
+            kind, body = app.reports.get(timeout=1)
+        except queue.Empty:
+            continue
+        seen.append((kind, body.get("fetch"), body.get("title")))
+        if kind == "tick" and body.get("fetch") == {"ok": 200} and answers(body):
+            working = body
+            break
+    print(f"     after the network process was killed the page reported: {seen}", flush=True)
+    check(working is not None, f"the page reaches the network and answers a call again (saw {seen})")
+    check(not app.failure_lines("renderer exited"), "losing the network process is no web process failure")
+    modes.mode = ""
+    app.close("after the network process was killed")
+
+
 def main():
     exe = sys.argv[1]
     modes = ModeServer()
@@ -218,7 +262,8 @@ def main():
             f.write(PAGE_SCRIPT.replace("%(port)d", str(modes.port)))
         only = os.environ.get("TESSARY_RECOVERY_ONLY")
         chosen = [test for test in (test_kills_bound_and_retry, test_held_close_then_kill,
-                                    test_held_close_then_new_document, test_endless_loop)
+                                    test_held_close_then_new_document, test_network_process_killed,
+                                    test_endless_loop)
                   if not only or only in test.__name__]
         check(bool(chosen), f"TESSARY_RECOVERY_ONLY={only!r} names a test of this script")
         for test in chosen:
