@@ -56,15 +56,20 @@ def declared_types(text, name, end=None):
     """Types `name` is declared with in `text` (before `end`), in order of appearance."""
     end = len(text) if end is None else end
     word = re.escape(name)
-    typed = re.compile(r"(?:ComPtr<\s*(?:wv2::)?(\w+)\s*>|\b(?:wv2::)?(\w+)\s*\*)\s*&?\s*" + word + r"\b")
+    typed = re.compile(
+        r"(?:ComPtr<\s*(?:wv2::)?(\w+)\s*>|\b(?:wv2::)?(\w+)\s*\*)\s*&?\s*" + word + r"\b"
+    )
     deduced = re.compile(r"\bauto\s*\*?\s*" + word + r"\s*=\s*([^;]*)")
     found = []
     for m in typed.finditer(text, 0, end):
-        if (m.group(1) or m.group(2)) not in ("auto", "const", "return"):
-            found.append((m.start(), m.group(1) or m.group(2)))
+        kind = m.group(1) or m.group(2)
+        if kind not in ("auto", "const", "return"):
+            found.append((m.start(), kind))
     for m in deduced.finditer(text, 0, end):
-        # `x.as<T>()`, `static_cast<T*>(...)` or `ComPtr<T>::adopt(...)`: the last one names x's type.
-        kinds = re.findall(r"(?:as|static_cast)<\s*(?:wv2::)?(\w+)|ComPtr<\s*(?:wv2::)?(\w+)\s*>", m.group(1))
+        # `x.as<T>()`, `static_cast<T*>(...)` or `ComPtr<T>::adopt(...)`: the last names the type.
+        kinds = re.findall(
+            r"(?:as|static_cast)<\s*(?:wv2::)?(\w+)|ComPtr<\s*(?:wv2::)?(\w+)\s*>", m.group(1)
+        )
         if kinds:
             found.append((m.start(), kinds[-1][0] or kinds[-1][1]))
     return [t for _, t in sorted(found)]
@@ -154,7 +159,8 @@ def main(argv):
     root = pathlib.Path(argv[1])
     found, calls = problems(root)
     if "--list" in argv[2:]:
-        for (owner, method), sites in sorted(calls.items(), key=lambda c: (c[0][0] or "?", c[0][1])):
+        listed = sorted(calls.items(), key=lambda c: (c[0][0] or "?", c[0][1]))
+        for (owner, method), sites in listed:
             print(f"{owner or '?'}::{method}  {', '.join(sites)}")
     for problem in found:
         print(f"{TABLE}: {problem}", file=sys.stderr)

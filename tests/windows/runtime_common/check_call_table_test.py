@@ -87,7 +87,9 @@ class CheckCallTable(unittest.TestCase):
         rows = ["ICoreWebView2_3::TrySuspend", "ICoreWebView2_3::Navigate",
                 "ICoreWebView2::ExecuteScript", "ICoreWebView2Frame2::ExecuteScript"]
         found, _ = check_call_table.problems(tree(rows))
-        self.assertIn("row `ICoreWebView2_3::Navigate`: ICoreWebView2_3 declares no Navigate", found)
+        self.assertIn(
+            "row `ICoreWebView2_3::Navigate`: ICoreWebView2_3 declares no Navigate", found
+        )
         self.assertIn("no row for ICoreWebView2::Navigate (called at host/win32/view.cpp:6)", found)
 
     def test_an_untyped_call_needs_the_row_of_every_declaring_interface(self):
