@@ -230,6 +230,8 @@ expected_sequence=(
   "fake: handler NewWindowRequested$"
   "fake: handler NavigationStarting$"
   "fake: handler DownloadStarting$"
+  "fake: handler SourceChanged$"
+  "fake: handler ContentLoading$"
   "fake: handler WebMessageReceived$"
   "fake: filter http://shell.localhost\\* 0 kinds 4294967295$"
   "fake: filter https://shell.localhost\\* 0 kinds 4294967295$"

@@ -459,6 +459,8 @@ class Webview final
   TESSARY_FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_)
   TESSARY_FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_)
   TESSARY_FAKE_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_)
+  TESSARY_FAKE_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed_)
+  TESSARY_FAKE_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
   TESSARY_FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, message_)
   TESSARY_FAKE_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resource_)
   TESSARY_FAKE_EVENT(ContainsFullScreenElementChanged,
@@ -629,6 +631,8 @@ class Webview final
   ICoreWebView2NewWindowRequestedEventHandler* new_window_ = nullptr;
   ICoreWebView2NavigationStartingEventHandler* navigation_ = nullptr;
   ICoreWebView2DownloadStartingEventHandler* download_ = nullptr;
+  ICoreWebView2SourceChangedEventHandler* source_changed_ = nullptr;
+  ICoreWebView2ContentLoadingEventHandler* content_loading_ = nullptr;
   ICoreWebView2WebMessageReceivedEventHandler* message_ = nullptr;
   ICoreWebView2WebResourceRequestedEventHandler* resource_ = nullptr;
   ICoreWebView2ContainsFullScreenElementChangedEventHandler* fullscreen_ = nullptr;
