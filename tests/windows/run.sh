@@ -254,10 +254,6 @@ expected_sequence=(
   "navigation starting https://app.tsy.io/ allowed$"
   "fake: navigation https://app.tsy.io/ goes ahead$"
   "ipc POST http://ipc.localhost/plugin%3Aapp%7Cversion 7$"
-  # A body the engine could not hand over whole is answered with an error, not dispatched.
-  "fake: resource response 400 Bad Request .* the request body could not be read whole$"
-  "fake: resource response 413 Payload Too Large .* larger than 268435456 bytes$"
-  "fake: resource response 413 Payload Too Large .* larger than 268435456 bytes$"
   "local http://shell.localhost/index.html?x=1$"
   "fake: resource response 200 OK \\[Content-Type: text/html| \\] <!DOCTYPE html><p>check</p>$"
   # The local origin's host on any port and under both schemes is the shell's; look-alikes and
@@ -280,6 +276,11 @@ expected_sequence=(
   "fake: new window handled true$"
   "fake: download handled true$"
   "fake: resource response (deferred) 200 OK \\[Content-Type: application/json| \\] {\"a\":1}$"
+  # A body the engine could not hand over whole is answered with an error, not dispatched; the
+  # answers go through the held-request path, so they complete after the page has played.
+  "fake: resource response (deferred) 400 Bad Request .* the request body could not be read whole$"
+  "fake: resource response (deferred) 413 Payload Too Large .* larger than 268435456 bytes$"
+  "fake: resource response (deferred) 413 Payload Too Large .* larger than 268435456 bytes$"
   # File drops: every window the runtime puts in the web view's window carries the drop target.
   "fake: drop target on the controller's window: registered$"
   "fake: drop target on the window added later: registered$"

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/win32/webview2_commits.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
 #include "tests/windows/runtime_common/resources.hpp"
