@@ -915,10 +915,10 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
         if (!live || !*live) return;
         auto held = held_requests_.take(id);
         if (!held) return;
-        // A dropped call's document is gone: its request ends with an error, since a request
-        // completed (or released) without a response goes on to the network.
-        if (!answer_request(held->args.get(), response ? *response : status_response(410))) {
-          // No response could be made: the request stays held until the web view closes.
+        // A dropped call (a wrong key, a document that is gone) gets no answer, and a request
+        // completed or released without a response goes on to the network: it stays held until
+        // the web view closes. So does one for which no response could be made.
+        if (!response || !answer_request(held->args.get(), *response)) {
           held_requests_.hold(std::move(*held));
           return;
         }
