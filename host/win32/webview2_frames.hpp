@@ -145,6 +145,35 @@ template <>
 inline constexpr GUID kIid<ICoreWebView2NavigationCompletedEventArgs2> = {
     0xFDF8B738, 0xEE1E, 0x4DB2, {0xA3, 0x29, 0x8D, 0x7D, 0x7B, 0x74, 0xD7, 0x92}};
 
+// A frame's own load events (ICoreWebView2Frame2): the same arguments as the top document's.
+struct ICoreWebView2ContentLoadingEventArgs;
+
+struct ICoreWebView2FrameNavigationStartingEventHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE
+  Invoke(ICoreWebView2Frame* sender,
+         ICoreWebView2NavigationStartingEventArgs* args) = 0;  // 3
+};
+template <>
+inline constexpr GUID kIid<ICoreWebView2FrameNavigationStartingEventHandler> = {
+    0xE79908BF, 0x2D5D, 0x4968, {0x83, 0xDB, 0x26, 0x3F, 0xEA, 0x2C, 0x1D, 0xA3}};
+
+struct ICoreWebView2FrameContentLoadingEventHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender,
+                                           ICoreWebView2ContentLoadingEventArgs* args) = 0;  // 3
+};
+template <>
+inline constexpr GUID kIid<ICoreWebView2FrameContentLoadingEventHandler> = {
+    0x0D6156F2, 0xD332, 0x49A7, {0x9E, 0x03, 0x7D, 0x8F, 0x2F, 0xEE, 0xEE, 0x54}};
+
+struct ICoreWebView2FrameNavigationCompletedEventHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE
+  Invoke(ICoreWebView2Frame* sender,
+         ICoreWebView2NavigationCompletedEventArgs* args) = 0;  // 3
+};
+template <>
+inline constexpr GUID kIid<ICoreWebView2FrameNavigationCompletedEventHandler> = {
+    0x609302AD, 0x0E36, 0x4F9A, {0xA2, 0x10, 0x6A, 0x45, 0x27, 0x28, 0x42, 0xA9}};
+
 }  // namespace tessary::host::wv2
 
 #pragma GCC diagnostic pop
