@@ -1,6 +1,6 @@
-// Which top-level document of a web view a piece of work belongs to. Work that outlives its
-// document (a reply, a channel message) checks the token and is dropped once a new document has
-// replaced it, so nothing meant for a dead page reaches the next one.
+// Which document of a web view a piece of work belongs to. Work that outlives its document (a
+// reply, a channel message, an event delivery) checks the token and is dropped once a new
+// document has replaced it, so nothing meant for a dead page reaches the next one.
 #pragma once
 
 #include <atomic>
@@ -14,22 +14,36 @@ class DocumentToken {
   using Counter = std::atomic<std::uint64_t>;
   // A token that no document replacement ends (work not tied to a web view).
   DocumentToken() = default;
-  explicit DocumentToken(std::shared_ptr<const Counter> counter)
-      : counter_(std::move(counter)), generation_(counter_ ? counter_->load() : 0) {}
+  explicit DocumentToken(std::shared_ptr<const Counter> counter) : own_{std::move(counter), 0} {
+    own_.generation = own_.counter ? own_.counter->load() : 0;
+  }
 
   // A token whose document is already gone.
   static DocumentToken ended() {
     DocumentToken token(std::make_shared<const Counter>(1));
-    token.generation_ = 0;
+    token.own_.generation = 0;
+    return token;
+  }
+
+  // This document, seen as living inside `outer` (an iframe's document in its top document):
+  // the result ends when either ends.
+  DocumentToken within(const DocumentToken& outer) const {
+    DocumentToken token = *this;
+    token.outer_ = outer.own_;
     return token;
   }
 
   // Safe from any thread.
-  bool live() const { return !counter_ || counter_->load() == generation_; }
+  bool live() const { return own_.live() && outer_.live(); }
 
  private:
-  std::shared_ptr<const Counter> counter_;
-  std::uint64_t generation_ = 0;
+  struct Generation {
+    std::shared_ptr<const Counter> counter;
+    std::uint64_t generation = 0;
+    bool live() const { return !counter || counter->load() == generation; }
+  };
+  Generation own_;
+  Generation outer_;
 };
 
 }  // namespace tessary

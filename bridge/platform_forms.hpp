@@ -15,6 +15,9 @@ struct PlatformForms {
   std::string path_separator;      // "\\" or "/"
   std::string path_delimiter;      // ";" or ":"
   bool windows_paths = false;      // path commands follow Windows rules
+  // Each iframe posts on a message channel of its own, which tells the shell the document that
+  // asked; elsewhere every document's messages come on the top document's channel.
+  bool frames_have_own_channel = false;
 };
 
 struct BridgeScript {

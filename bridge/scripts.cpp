@@ -47,6 +47,8 @@ std::string render_post_message_script(std::string_view invoke_key, const Platfo
                          {{"__TEMPLATE_invoke_key__", template_value(std::string(invoke_key))},
                           {"__RAW_process_ipc_message_fn__", std::string(js::serializer)},
                           {"__TEMPLATE_os_name__", os_name_value(forms)},
+                          {"__RAW_frames_have_own_channel__",
+                           forms.frames_have_own_channel ? "true" : "false"},
                           {"__TEMPLATE_fetch_channel_data_command__",
                            template_value(std::string(kFetchChannelDataCommand))}});
 }

@@ -170,8 +170,7 @@ class MenuModule : public TableModule {
     request.body = Json{{"handler", *value}};
     auto parsed = bridge::parse_channel_argument(request, c.args.command(), "handler");
     if (!parsed.id) throw CommandError(parsed.error);
-    return std::make_shared<bridge::PageChannel>(
-        bridge::channel_target(c.shell(), c.inv.webview_label, c.inv.request.page_url), *parsed.id);
+    return std::make_shared<bridge::PageChannel>(bridge::channel_target(c.inv), *parsed.id);
   }
 
   void entry_accessors() {

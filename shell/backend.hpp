@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "bridge/document_token.hpp"
+#include "bridge/frame_document.hpp"
 #include "bridge/platform_forms.hpp"
 #include "bridge/request_body.hpp"
 #include "context/window_definition.hpp"
@@ -84,14 +86,15 @@ class WebviewRequests {
   virtual HttpResponse local_request(const std::string& url) = 0;
   // A text posted on the page's message channel, with the posting document's address.
   virtual void web_message(const std::string& page_url, const std::string& text) = 0;
-  // The same from an iframe that has a message channel of its own: the answer goes back to that
-  // frame through `eval_in_frame` (safe from any thread). A host whose iframes post on the top
-  // document's channel never calls it.
+  // The same from an iframe that has a message channel of its own: the answer, and whatever
+  // the call asks the shell to send later, goes to that frame's document (`frame`: its eval is
+  // safe from any thread; its token ends when the iframe's document does). A host whose iframes
+  // post on the top document's channel never calls it.
   virtual void frame_message(const std::string& page_url, const std::string& text,
-                             std::function<void(std::string)> eval_in_frame) {
+                             bridge::FrameDocument frame) {
     (void)page_url;
     (void)text;
-    (void)eval_in_frame;
+    (void)frame;
   }
   // The page asked to close itself (window.close()).
   virtual void close_requested() = 0;
@@ -126,6 +129,12 @@ class NativeWebview {
   virtual ~NativeWebview() = default;
   // Runs a script in the page. Safe from any thread; the backend marshals to the main thread.
   virtual void eval(std::string script) = 0;
+  // The same for a script meant for one top-level document only: nothing runs once `document`
+  // has ended. A backend that can only check it here has it checked here; one whose engine may run
+  // a late script in the next document checks it again on the main thread.
+  virtual void eval_in_document(std::string script, const DocumentToken& document) {
+    if (document.live()) eval(std::move(script));
+  }
   // Applies one web view command by name ("set_webview_zoom", "print", "internal_toggle_devtools",
   // ...).
   virtual void apply(std::string_view command, const Json& value) = 0;

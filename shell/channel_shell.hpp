@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bridge/channel.hpp"
+#include "bridge/frame_document.hpp"
 
 namespace tessary {
 class Shell;
@@ -14,9 +15,12 @@ struct Invocation;
 
 namespace tessary::bridge {
 
-// The target for callbacks of the web view `webview_label` whose page is at `page_url`.
+// The target for callbacks of the web view `webview_label` whose page is at `page_url`: its top
+// document, or `frame` (whose token already includes the top document's) when given.
 ChannelTarget channel_target(Shell& shell, std::string_view webview_label,
-                             std::string_view page_url);
+                             std::string_view page_url, const FrameDocument* frame = nullptr);
+// The target for callbacks of the document that made a running call.
+ChannelTarget channel_target(const Invocation& invocation);
 
 // A page channel argument of a running command, bound to the calling web view.
 struct ChannelArgument {

@@ -12,6 +12,7 @@
 
 #include "base/types.hpp"
 #include "bridge/event_target.hpp"
+#include "bridge/frame_document.hpp"
 
 namespace tessary::bridge {
 
@@ -40,10 +41,12 @@ class EventHub {
   EventHub(const EventHub&) = delete;
   EventHub& operator=(const EventHub&) = delete;
 
-  // Registers a listener of web view `webview_label`: records it in the page first, then in the
-  // table. Returns the new listener id.
+  // Registers a listener of web view `webview_label`'s top document, or of `frame` when one of
+  // its iframe documents asked: records it in that document first, then in the table. The
+  // listener's deliveries go to that document only, and end with it. Returns the new listener id.
   std::uint32_t listen(std::string_view webview_label, std::string_view name,
-                       const ListenerTarget& target, std::uint32_t handler);
+                       const ListenerTarget& target, std::uint32_t handler,
+                       const FrameDocument* frame = nullptr);
   // Removes the listener with this id under this name, in every web view. No script runs.
   void unlisten(std::string_view name, std::uint32_t id);
 
@@ -57,9 +60,10 @@ class EventHub {
   void deliver(const DeliveryRule& rule, std::string_view name, const Json& payload);
 
   // True when a page listener of "shell://close-requested" with target Window or WebviewWindow
-  // and this label exists in any web view.
+  // and this label exists in a live document of any web view.
   bool holds_close(std::string_view window_label) const;
-  // Drops a web view's entries when it is destroyed.
+  // Drops a web view's entries, its frame documents' included, when it is destroyed or its top
+  // document ends.
   void forget_webview(std::string_view webview_label);
   // Number of listeners in the table (all web views, all names).
   std::size_t listener_count() const;

@@ -1,12 +1,14 @@
 // The interface of a built-in command module and the call it receives.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "access/grants.hpp"
 #include "bridge/call.hpp"
+#include "bridge/frame_document.hpp"
 
 namespace tessary {
 
@@ -20,6 +22,9 @@ struct Invocation {
   std::string webview_label;  // the calling web view
   std::vector<access::GrantEntry> grants;
   ReplySink reply;
+  // Set when an iframe's document with a channel of its own made the call: what the command
+  // sends the caller (event deliveries, channel messages) goes there.
+  std::optional<bridge::FrameDocument> frame = std::nullopt;
 };
 
 // A top-level navigation offered to the navigation hook before it starts.

@@ -93,15 +93,10 @@ void answer_by_script(const ChannelTarget& target, std::uint32_t callback, std::
 
 void handle_fallback_message(Shell& shell, std::string_view webview_label,
                              const std::string& page_url, const std::string& text,
-                             std::function<void(std::string)> eval_in_sender) {
-  ChannelTarget target = channel_target(shell, webview_label, page_url);
-  if (eval_in_sender) {
-    // Still only while the sending document lives.
-    target.eval = [document = target.document,
-                   eval = std::move(eval_in_sender)](std::string script) {
-      if (document.live()) eval(std::move(script));
-    };
-  }
+                             std::optional<FrameDocument> frame) {
+  // A frame document lives only as long as its top document too.
+  if (frame) frame->document = frame->document.within(shell.document_token(webview_label));
+  ChannelTarget target = channel_target(shell, webview_label, page_url, frame ? &*frame : nullptr);
   FallbackParse parsed = parse_fallback_message(text);
   if (!parsed.message) {
     target.eval(console_error_script(parsed.error));
@@ -127,7 +122,8 @@ void handle_fallback_message(Shell& shell, std::string_view webview_label,
       std::move(request), window_label, webview_label,
       ReplySink([target = std::move(target), callback, error, may_use_channel](CallReply reply) {
         answer_by_script(target, callback, error, may_use_channel, std::move(reply));
-      }));
+      }),
+      std::move(frame));
 }
 
 }  // namespace tessary::bridge

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/types.hpp"
+#include "bridge/frame_document.hpp"
 #include "bridge/request_body.hpp"
 
 namespace tessary {
@@ -23,11 +25,10 @@ void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRe
 void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRequest request,
                             std::function<void(HttpResponse)> respond);
 
-// The message-channel fallback of one web view. `eval_in_sender` evaluates a script in the
-// document that posted the message (an iframe has a channel of its own); without it the answer
-// goes to the web view's top document.
+// The message-channel fallback of one web view. `frame` is the iframe document that posted the
+// message on a channel of its own; without it the message came from the top document.
 void handle_fallback_message(Shell& shell, std::string_view webview_label,
                              const std::string& page_url, const std::string& text,
-                             std::function<void(std::string)> eval_in_sender = {});
+                             std::optional<FrameDocument> frame = std::nullopt);
 
 }  // namespace tessary::bridge

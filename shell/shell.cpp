@@ -158,8 +158,8 @@ class Shell::WebviewSlot final : public WebviewRequests {
     bridge::handle_fallback_message(shell_, label_, page_url, text);
   }
   void frame_message(const std::string& page_url, const std::string& text,
-                     std::function<void(std::string)> eval_in_frame) override {
-    bridge::handle_fallback_message(shell_, label_, page_url, text, std::move(eval_in_frame));
+                     bridge::FrameDocument frame) override {
+    bridge::handle_fallback_message(shell_, label_, page_url, text, std::move(frame));
   }
   bool navigation_starting(const std::string& url) override {
     return shell_.navigation_allowed(window_label_, label_, url);
@@ -473,8 +473,18 @@ void Shell::eval(std::string_view webview_label, std::string script) {
   if (it != webviews_.end() && it->second->native()) it->second->native()->eval(std::move(script));
 }
 
+void Shell::eval(std::string_view webview_label, std::string script,
+                 const DocumentToken& document) {
+  std::lock_guard lock(mu_);
+  auto it = webviews_.find(webview_label);
+  if (it != webviews_.end() && it->second->native()) {
+    it->second->native()->eval_in_document(std::move(script), document);
+  }
+}
+
 void Shell::dispatch(CallRequest request, std::string_view window_label,
-                     std::string_view webview_label, ReplySink reply) {
+                     std::string_view webview_label, ReplySink reply,
+                     std::optional<bridge::FrameDocument> frame) {
   if (!admit_invoke_key(request.invoke_key)) {
     reply.discard();
     return;
@@ -507,7 +517,8 @@ void Shell::dispatch(CallRequest request, std::string_view window_label,
                         std::string(window_label),
                         std::string(webview_label),
                         std::move(outcome.grants),
-                        reply};
+                        reply,
+                        std::move(frame)};
   try {
     if (!module->handle(invocation)) {
       reply.error(access::command_not_found_message(outcome.target.command));

@@ -97,10 +97,14 @@ class Shell {
 
   // Runs a script in a web view. Safe from any thread; unknown labels are ignored.
   void eval(std::string_view webview_label, std::string script);
+  // The same for a script that belongs to one top-level document: it runs only while that
+  // document is shown.
+  void eval(std::string_view webview_label, std::string script, const DocumentToken& document);
 
-  // The common call steps: invoke key, gate, dispatch to a module. The reply goes to `reply`.
+  // The common call steps: invoke key, gate, dispatch to a module. The reply goes to `reply`;
+  // `frame` names the iframe document that made the call, when it was not the top document.
   void dispatch(CallRequest request, std::string_view window_label, std::string_view webview_label,
-                ReplySink reply);
+                ReplySink reply, std::optional<bridge::FrameDocument> frame = std::nullopt);
 
   bridge::EventHub& events() { return *events_; }
   bridge::ChannelQueue& channel_queue() { return *channel_queue_; }

@@ -18,6 +18,10 @@
   const isInteger = Number.isInteger
   const sliceText = Function.prototype.call.bind(String.prototype.slice)
   const postToShell = window.ipc && window.ipc.postMessage
+  // An iframe's document calls over its own message channel where it has one: only there does the
+  // shell know which document asked, so that what it sends later (events, channel messages)
+  // reaches that document and no other.
+  const ownChannel = __RAW_frames_have_own_channel__ && window.top !== window && !!postToShell
   let customProtocolIpcFailed = false
 
   function readBody(response) {
@@ -73,7 +77,11 @@
       }
     }
 
-    if (!customProtocolIpcFailed && (osName !== 'android' || cmd === fetchChannelDataCommand)) {
+    if (
+      !customProtocolIpcFailed &&
+      !ownChannel &&
+      (osName !== 'android' || cmd === fetchChannelDataCommand)
+    ) {
       const { contentType, data } = processIpcMessage(payload)
       const init = createObject(null)
       init.method = 'POST'

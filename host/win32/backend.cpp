@@ -20,6 +20,7 @@ PlatformForms win32_platform_forms() {
   forms.path_separator = "\\";
   forms.path_delimiter = ";";
   forms.windows_paths = true;
+  forms.frames_have_own_channel = true;
   return forms;
 }
 

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "bridge/frame_document.hpp"
 #include "host/win32/com_ptr.hpp"
+#include "host/win32/policy/document_scripts.hpp"
 #include "host/win32/webview2_frames.hpp"
 
 namespace tessary::host::win32 {
@@ -26,13 +28,20 @@ struct WebMessage {
 
 WebMessage read_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
 
-// What the shell is told about one message. `eval_in_sender` evaluates a script in the posting
-// document, from any thread.
+// Runs a script in a document of `webview` or `frame`, with a completion handler that ignores the
+// result (the runtime documents no call without one).
+void execute_script(wv2::ICoreWebView2* webview, const std::string& script);
+void execute_script(wv2::ICoreWebView2Frame2* frame, const std::string& script);
+
+// What the shell is told about one message from an iframe's document: the message, and that
+// document (scripts for it reach it alone, and only while it is shown).
 using FrameMessageSink =
-    std::function<void(const WebMessage& message, std::function<void(std::string)> eval_in_sender)>;
+    std::function<void(const WebMessage& message, bridge::FrameDocument document)>;
 
 // The iframes of one web view's top document, each attached as the runtime creates it, until it
-// is destroyed. A runtime without frame events leaves iframes without a message channel.
+// is destroyed. Each iframe's documents are told apart by its own load events: a document ends
+// when the iframe commits the next one. A runtime without frame events leaves iframes without a
+// message channel; an iframe whose load events cannot be had is refused.
 class FrameMessages {
  public:
   FrameMessages(Win32BackendImpl& backend, FrameMessageSink sink);
@@ -45,13 +54,22 @@ class FrameMessages {
   void close();
 
  private:
+  struct Frame {
+    ComPtr<wv2::ICoreWebView2Frame2> frame;
+    DocumentScripts scripts;
+    bool tracked = false;  // its load events are heard
+  };
+
   void add(wv2::ICoreWebView2Frame* frame);
-  // Runs on the main thread: `script` in frame `id`, if it is still there.
-  void eval(std::uint64_t id, const std::string& script);
+  bool watch_loads(std::uint64_t id, wv2::ICoreWebView2Frame2* frame);
+  void on_message(std::uint64_t id, wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
+  Frame* find(std::uint64_t id);
+  // Runs on the main thread: `script` in frame `id`, if `document` is still what it shows.
+  void eval(std::uint64_t id, std::string script, const DocumentToken& document);
 
   Win32BackendImpl& backend_;
   FrameMessageSink sink_;
-  std::map<std::uint64_t, ComPtr<wv2::ICoreWebView2Frame2>> frames_;
+  std::map<std::uint64_t, std::unique_ptr<Frame>> frames_;
   std::uint64_t last_id_ = 0;
   // Cleared when this object goes; scripts posted from other threads check it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -39,6 +39,8 @@ using AcceleratorKeyPressed =
             ICoreWebView2AcceleratorKeyPressedEventArgs*>;
 using DevToolsMethodCompleted =
     Handler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, HRESULT, LPCWSTR>;
+using NavigationCompleted = Handler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+                                    ICoreWebView2NavigationCompletedEventArgs*>;
 
 // Creates `folder` and every folder above it that is missing. Returns 0 when the folder exists
 // afterwards, else the error of creating it. Failures above it are passed over: a drive root or
@@ -632,16 +634,20 @@ void Win32Webview::attach_handlers() {
         unresponsive_.reset();
         // The shell's own failure page is not the application's navigation to judge.
         if (std::exchange(showing_own_page_, false) && is_engine_document(address)) {
-          requests_.top_level_document_replaced();
+          end_top_document();
           return S_OK;
         }
         if (!requests_.navigation_starting(address)) {
           args->put_Cancel(TRUE);
           return S_OK;
         }
-        // The runtime reports no commit to this program; the document that is shown now ends
-        // with this navigation, before the next one's scripts can reach the shell.
-        requests_.top_level_document_replaced();
+        // The document shown now stays until this navigation commits (ContentLoading), and one
+        // that commits nothing (a download, a 204 answer, a cancel) leaves it as it was. Scripts
+        // for it wait meanwhile: the runtime would run them in the next document.
+        UINT64 navigation = 0;
+        if (sees_navigation_ends_ && SUCCEEDED(args->get_NavigationId(&navigation))) {
+          page_scripts_.navigation_started(navigation);
+        }
         return S_OK;
       }).get(),
       &token));
@@ -669,6 +675,19 @@ void Win32Webview::attach_handlers() {
         BOOL error_page = FALSE;
         if (args && SUCCEEDED(args->get_IsErrorPage(&error_page)) && !error_page) {
           note_committed_address();
+        }
+        // A new document is committed, before any of its scripts run: the shown one has ended.
+        end_top_document();
+        return S_OK;
+      }).get(),
+      &token));
+  sees_navigation_ends_ = SUCCEEDED(webview_->add_NavigationCompleted(
+      NavigationCompleted::make([this](ICoreWebView2*,
+                                       ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+        UINT64 navigation = 0;
+        if (args) args->get_NavigationId(&navigation);
+        for (const std::string& script : page_scripts_.navigation_completed(navigation)) {
+          execute_script(webview_.get(), script);
         }
         return S_OK;
       }).get(),
@@ -818,7 +837,7 @@ void Win32Webview::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args
   unresponsive_.reset();
   WebMessage message = read_web_message(args);
   if (!message.text) {
-    if (webview_) webview_->ExecuteScript(widen(kNotTextScript).c_str(), nullptr);
+    execute_script(webview_.get(), kNotTextScript);
     return;
   }
   requests_.web_message(message.source, *message.text);
@@ -828,18 +847,14 @@ void Win32Webview::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args
 // address decides what it may call, as the top document's does.
 void Win32Webview::attach_frame_messages() {
   frame_messages_ = std::make_unique<FrameMessages>(
-      backend_, [this](const WebMessage& message, std::function<void(std::string)> eval_in_frame) {
+      backend_, [this](const WebMessage& message, bridge::FrameDocument document) {
         if (recovery_.showing_failure_page()) return;
         if (!sees_every_request_) {
           // This frame's requests may have gone to the network: the shell does not answer it.
-          eval_in_frame(kFrameRefusedScript);
+          document.eval(kFrameRefusedScript);
           return;
         }
-        if (!message.text) {
-          eval_in_frame(kNotTextScript);
-          return;
-        }
-        requests_.frame_message(message.source, *message.text, std::move(eval_in_frame));
+        requests_.frame_message(message.source, *message.text, std::move(document));
       });
   frame_messages_->attach(webview_.get());
 }
@@ -965,10 +980,25 @@ bool Win32Webview::answer_request(ICoreWebView2WebResourceRequestedEventArgs* ar
 }
 
 void Win32Webview::eval(std::string script) {
-  backend_.post([this, alive = std::weak_ptr<bool>(alive_), script = std::move(script)] {
-    if (alive.expired() || !webview_) return;
-    webview_->ExecuteScript(widen(script).c_str(), nullptr);
-  });
+  eval_in_document(std::move(script), page_scripts_.current());
+}
+
+void Win32Webview::eval_in_document(std::string script, const DocumentToken& document) {
+  if (!document.live()) return;
+  backend_.post(
+      [this, alive = std::weak_ptr<bool>(alive_), document, script = std::move(script)]() mutable {
+        if (alive.expired() || !webview_) return;
+        // Checked again here, where documents end: a script for a document that has gone runs
+        // nowhere, and one sent while a navigation is under way waits for its outcome.
+        if (auto now = page_scripts_.submit(std::move(script), document)) {
+          execute_script(webview_.get(), *now);
+        }
+      });
+}
+
+void Win32Webview::end_top_document() {
+  requests_.top_level_document_replaced();
+  page_scripts_.ended();
 }
 
 void Win32Webview::apply(std::string_view command, const Json& value) {
@@ -985,7 +1015,7 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
     }
     webview_->OpenDevToolsWindow();
   } else if (command == "print") {
-    webview_->ExecuteScript(L"window.print()", nullptr);
+    execute_script(webview_.get(), "window.print()");
   } else if (command == "webview_show" || command == "webview_hide") {
     take_steps(hidden_page_.webview_shown(command == "webview_show"));
   } else if (command == "set_webview_focus") {

@@ -15,6 +15,7 @@
 #include "host/win32/held_requests.hpp"
 #include "host/win32/policy/background_throttling.hpp"
 #include "host/win32/policy/browser_process_options.hpp"
+#include "host/win32/policy/document_scripts.hpp"
 #include "host/win32/policy/webview2_failure.hpp"
 
 namespace tessary::host::win32 {
@@ -40,6 +41,7 @@ class Win32Webview final : public NativeWebview {
   void start(std::function<void(std::exception_ptr)> done);
 
   void eval(std::string script) override;
+  void eval_in_document(std::string script, const DocumentToken& document) override;
   void apply(std::string_view command, const Json& value) override;
   PhysicalPosition position() const override;
   PhysicalSize size() const override;
@@ -107,6 +109,8 @@ class Win32Webview final : public NativeWebview {
                       const HttpResponse& response);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void attach_frame_messages();
+  // The top document has ended: a new one committed, or its renderer or engine went away.
+  void end_top_document();
   void join_browser_process(const BrowserProcessOptions& options);
   void take_steps(const std::vector<HiddenPageStep>& steps);
 
@@ -163,6 +167,10 @@ class Win32Webview final : public NativeWebview {
   HeldRequests held_requests_;
   // The runtime raises the requests of every frame and worker (filters with source kinds).
   bool sees_every_request_ = false;
+  // Scripts for the top document, held while a navigation is under way; the runtime reports the
+  // end of every navigation.
+  DocumentScripts page_scripts_;
+  bool sees_navigation_ends_ = false;
   // Engine failures: the policy, the address to come back to, and the state of a rebuild after
   // the browser process exited.
   EngineRecovery recovery_;

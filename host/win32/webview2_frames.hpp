@@ -145,6 +145,15 @@ template <>
 inline constexpr GUID kIid<ICoreWebView2NavigationCompletedEventArgs2> = {
     0xFDF8B738, 0xEE1E, 0x4DB2, {0xA3, 0x29, 0x8D, 0x7D, 0x7B, 0x74, 0xD7, 0x92}};
 
+struct ICoreWebView2NavigationCompletedEventHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE
+  Invoke(ICoreWebView2* sender,
+         ICoreWebView2NavigationCompletedEventArgs* args) = 0;  // 3
+};
+template <>
+inline constexpr GUID kIid<ICoreWebView2NavigationCompletedEventHandler> = {
+    0xD33A35BF, 0x1C49, 0x4F98, {0x93, 0xAB, 0x00, 0x6E, 0x05, 0x33, 0xFE, 0x1C}};
+
 // A frame's own load events (ICoreWebView2Frame2): the same arguments as the top document's.
 struct ICoreWebView2ContentLoadingEventArgs;
 

@@ -141,7 +141,7 @@ void Win32Webview::on_process_failed(int kind, int reason, std::optional<int> ex
   if (failure == EngineFailure::renderer_exited) {
     // Every frame of the page went with its renderer, and with it whatever it showed in full
     // screen.
-    requests_.top_level_document_replaced();
+    end_top_document();
     leave_page_fullscreen();
   }
   if (failure == EngineFailure::browser_process_exited) {
@@ -183,7 +183,7 @@ void Win32Webview::drop_dead_engine() {
   building_ = false;
   leave_page_fullscreen();
   ++build_;
-  requests_.top_level_document_replaced();
+  end_top_document();
   release_engine();
 }
 
@@ -225,7 +225,7 @@ void Win32Webview::show_failure_page(EngineFailure failure, const std::string& d
   page.retry_address = retry_address();
   // A document of its own (about:blank), never the local origin; the bridge refuses it while it
   // is shown.
-  requests_.top_level_document_replaced();
+  end_top_document();
   showing_own_page_ = true;
   if (FAILED(webview_->NavigateToString(widen(render_recovery_page(page)).c_str()))) {
     showing_own_page_ = false;

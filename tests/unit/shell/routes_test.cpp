@@ -14,6 +14,7 @@
 #include "bridge/channel_queue.hpp"
 #include "context/application_context.hpp"
 #include "host/headless/headless_backend.hpp"
+#include "modules/event_module.hpp"
 #include "shell/channel_module.hpp"
 #include "shell/channel_shell.hpp"
 #include "shell/event_hub.hpp"
@@ -66,6 +67,7 @@ struct Routes : ::testing::Test {
     replies = module.get();
     shell->register_module(std::move(module));
     shell->register_module(make_channel_module());
+    shell->register_module(modules::make_event_module());
     shell->create_window(context->config.app.windows.at(0));
     backend.run_pending();
     backend.clear_scripts("main");
@@ -266,12 +268,13 @@ TEST_F(Routes, FallbackFromAFrameIsAnsweredInTheFrame) {
     std::lock_guard lock(mu);
     in_frame.push_back(std::move(script));
   };
+  const auto frame = [&] { return FrameDocument{"frame 1", frame_eval, DocumentToken()}; };
   backend.clear_scripts("main");
   handle_fallback_message(*shell, "main", "http://shell.localhost/frame",
-                          message("plugin:window|title"), frame_eval);
+                          message("plugin:window|title"), frame());
   handle_fallback_message(*shell, "main", "https://app.tsy.io/frame",
-                          message("plugin:window|title"), frame_eval);
-  handle_fallback_message(*shell, "main", "http://shell.localhost/frame", "{", frame_eval);
+                          message("plugin:window|title"), frame());
+  handle_fallback_message(*shell, "main", "http://shell.localhost/frame", "{", frame());
   backend.run_pending();
   EXPECT_TRUE(backend.scripts("main").empty());
   ASSERT_EQ(in_frame.size(), 3u);
@@ -280,6 +283,69 @@ TEST_F(Routes, FallbackFromAFrameIsAnsweredInTheFrame) {
             "window.__SHELL_INTERNALS__.runCallback(12, \"Command plugin:window|title not allowed "
             "by ACL\")");
   EXPECT_TRUE(in_frame[2].starts_with("console.error(")) << in_frame[2];
+}
+
+// What a frame document asks for is sent to that document: its event listeners and page
+// channels included. Once it has ended (the iframe navigated) nothing more reaches the iframe,
+// the top document never sees any of it, and its listeners hold no close request.
+TEST_F(Routes, AFrameDocumentsListenersAndChannelsAreItsOwn) {
+  std::vector<std::string> in_frame;
+  std::mutex mu;
+  auto frame_eval = [&](std::string script) {
+    std::lock_guard lock(mu);
+    in_frame.push_back(std::move(script));
+  };
+  auto generation = std::make_shared<DocumentToken::Counter>(0);
+  const auto frame = [&] {
+    return FrameDocument{"frame 1", frame_eval, DocumentToken(generation)};
+  };
+  const auto listen = [](std::string_view event, std::string_view target_kind) {
+    return "{\"cmd\":\"plugin:event|listen\",\"callback\":21,\"error\":22,"
+           "\"payload\":{\"event\":\"" +
+           std::string(event) + "\",\"target\":{\"kind\":\"" + std::string(target_kind) +
+           "\",\"label\":\"main\"},\"handler\":7},\"__SHELL_INVOKE_KEY__\":\"" + kKey + "\"}";
+  };
+  backend.clear_scripts("main");
+  handle_fallback_message(*shell, "main", "http://shell.localhost/frame",
+                          listen("shell://close-requested", "Window"), frame());
+  handle_fallback_message(*shell, "main", "http://shell.localhost/frame", listen("ping", "Any"),
+                          frame());
+  handle_fallback_message(*shell, "main", "http://shell.localhost/frame",
+                          Json{{"cmd", "plugin:window|is_fullscreen"},
+                               {"callback", 11},
+                               {"error", 12},
+                               {"payload", {{"channel", "__CHANNEL__:9"}}},
+                               {"__SHELL_INVOKE_KEY__", kKey}}
+                              .dump(),
+                          frame());
+  handle_fallback_message(*shell, "main", "http://shell.localhost/frame",
+                          message("plugin:window|is_minimized"), frame());
+  backend.run_pending();
+  EXPECT_TRUE(shell->events().holds_close("main"));
+  shell->events().emit("ping", Json("pong"));
+  ASSERT_EQ(replies->channels.size(), 1u);
+  replies->channels[0]->send(Json("streamed"));
+  backend.run_pending();
+  EXPECT_TRUE(backend.scripts("main").empty());
+  {
+    std::lock_guard lock(mu);
+    // Two listen records and their replies, the channel call's reply, the delivery, the message.
+    ASSERT_EQ(in_frame.size(), 7u);
+    EXPECT_NE(in_frame[5].find("pong"), std::string::npos) << in_frame[5];
+    EXPECT_NE(in_frame[6].find("streamed"), std::string::npos) << in_frame[6];
+    in_frame.clear();
+  }
+
+  generation->fetch_add(1);  // the iframe committed another document
+  shell->events().emit("ping", Json("late"));
+  replies->channels[0]->send(Json("late"));
+  ASSERT_EQ(replies->held.size(), 1u);
+  replies->held[0].ok("late");
+  backend.run_pending();
+  EXPECT_FALSE(replies->channels[0]->open());
+  EXPECT_FALSE(shell->events().holds_close("main"));
+  EXPECT_TRUE(in_frame.empty());
+  EXPECT_TRUE(backend.scripts("main").empty());
 }
 
 TEST_F(Routes, LargeFallbackAnswersAreFetchedOnceByTheirOwnPage) {
