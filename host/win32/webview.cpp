@@ -618,6 +618,21 @@ void Win32Webview::attach_handlers() {
       }).get(),
       &token));
 
+  attach_document_handlers();
+  if (auto webview4 = webview_.as<ICoreWebView2_4>()) {
+    check(webview4->add_DownloadStarting(
+        DownloadStarting::make([](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+          // Keep the proposed path; handled hides the runtime's download dialog.
+          return args ? args->put_Handled(TRUE) : S_OK;
+        }).get(),
+        &token));
+  }
+
+  attach_request_handlers();
+}
+
+void Win32Webview::attach_document_handlers() {
+  EventRegistrationToken token{};
   // Top-level navigations only (frames raise FrameNavigationStarting): the shell's navigation
   // hook decides, and a refusal cancels.
   check(webview_->add_NavigationStarting(
@@ -651,15 +666,6 @@ void Win32Webview::attach_handlers() {
         return S_OK;
       }).get(),
       &token));
-
-  if (auto webview4 = webview_.as<ICoreWebView2_4>()) {
-    check(webview4->add_DownloadStarting(
-        DownloadStarting::make([](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-          // Keep the proposed path; handled hides the runtime's download dialog.
-          return args ? args->put_Handled(TRUE) : S_OK;
-        }).get(),
-        &token));
-  }
 
   // The address a rebuilt engine comes back to is the one the top document last committed, a
   // route within the document included; a navigation that commits nothing leaves it.
@@ -701,7 +707,10 @@ void Win32Webview::attach_handlers() {
       }).get(),
       &token));
   attach_frame_messages();
+}
 
+void Win32Webview::attach_request_handlers() {
+  EventRegistrationToken token{};
   const AddedFilters filters =
       add_shell_request_filters(webview_.get(), definition_.use_https_scheme ? "https" : "http");
   check(filters.result);

@@ -82,6 +82,10 @@ class Win32Webview final : public NativeWebview {
   void show_page();
   void apply_settings();
   void attach_handlers();
+  // The top document's and its iframes' navigations and messages (webview_documents.cpp).
+  void attach_document_handlers();
+  // The filters of the shell's addresses and their requests (webview_requests.cpp).
+  void attach_request_handlers();
   void add_scripts();
   void register_drop_targets();
   // Registers the drop target on `parent`'s descendants (webview_drop.cpp).
