@@ -46,7 +46,8 @@ const startCall = (target, cmd) =>
   }, cmd);
 
 // The outcome of the call started in that document: { ok }, { error } or { pending }.
-const callOutcome = (target) => evaluateWithDeadlines(target, (settleWithin) => settleWithin(window.__call, 10000));
+const callOutcome = (target) =>
+  evaluateWithDeadlines(target, (settleWithin) => settleWithin(window.__call, 10000).then((r) => r.ok ?? r));
 
 // Scripts the shell evaluated from `from` on that hand a document a reply, by where they ran.
 const repliesSince = (view, from) =>
@@ -263,7 +264,9 @@ describe('a navigation that commits nothing', { skip: windowsOnly }, () => {
         }
 
         await shell.requestClose('main');
-        await main.until(async (v) => (await v.page.evaluate(() => window.heard)).length > 0, 'the close request heard', 30000);
+        const heardClose = (v) => v.page.evaluate(() => window.heard.length > 0).catch(() => false);
+        await main.until(async (v) => v.closed || (await heardClose(v)), 'the close request heard, or the window closed', 30000);
+        assert.equal(main.closed, false, 'the close request closed the window: the page that stayed lost its hold');
         await shell.sync();
         assert.equal(shell.exitStatus, null, 'the window stays open');
         assert.deepEqual(await invoke(main, 'plugin:window|title'), { ok: 'Tessary' });
