@@ -149,7 +149,11 @@ export class ForwardedWebview {
     this.evals = []; // every script the shell evaluated in this web view
     this.evalErrors = [];
     this.posted = []; // every message the shell posted to the page
-    this.navigations = []; // { navigationId, url, cancel }
+    this.navigations = []; // { navigationId, url, cancel } of the top document
+    this.frameNavigations = []; // { frame, navigationId, url, cancel } of the iframes
+    // Every script the shell evaluated, with the frame (undefined: the top document) and the
+    // address of the document it ran in.
+    this.evaluated = [];
     this.closed = false;
     // While set, requests to the ipc scheme fail at the network level (the primary route breaks
     // and the page falls back to its message channel).
@@ -159,7 +163,8 @@ export class ForwardedWebview {
     this.loaded.catch(() => {});
     // The load in progress, settled when it ends either way.
     this.loading = Promise.resolve();
-    this.navigationId = 0;
+    this.navigationId = 0; // the top document's latest navigation
+    this.lastNavigationId = 0; // navigation ids are unique across the page and its frames
     this.nextScriptId = 1;
     this.liveScripts = new Map(); // script id -> script, for every new renderer of this page
     this.scriptHandles = new Map();
@@ -202,7 +207,8 @@ export class ForwardedWebview {
       // The runtime hands the host UTF-16; a lone surrogate becomes U+FFFD on the way to UTF-8.
       if (isString) message.text = JSON.parse(json).toWellFormed();
       if (frame !== undefined) message.frame = frame;
-      this.#send(message);
+      if (this.heldMessages) this.heldMessages.push(message);
+      else this.#send(message);
     });
     await page.exposeBinding('__tessaryWebviewEvent', (source, type, fields) => {
       if (source.frame !== page.mainFrame()) return;
@@ -377,7 +383,7 @@ export class ForwardedWebview {
         // No navigation request brings this document: its load is a navigation of its own.
         this.#then(() => {
           this.crashedUrl = undefined;
-          this.navigationId++;
+          this.navigationId = ++this.lastNavigationId;
           this.httpStatus = undefined;
           this.#load(() => this.page.setContent(message.html));
         });
@@ -499,15 +505,43 @@ export class ForwardedWebview {
   }
 
   // Every iframe of the top document gets an id and is reported, as the runtime's FrameCreated,
-  // once its first document arrives (its name is known then) or it first posts, whichever comes
-  // first; and again when it goes, as the frame's Destroyed. Frames inside iframes are not.
+  // when its first navigation starts, its first document arrives or it first posts, whichever
+  // comes first; and again when it goes, as the frame's Destroyed. Frames inside iframes are not.
+  // Its own navigations are reported as the runtime reports them on the frame object:
+  // NavigationStarting (#frameNavigationStarting), ContentLoading when a new document commits,
+  // NavigationCompleted at that document's load event or when the navigation fails or commits
+  // nothing (cancelled, a download, a 204: no ContentLoading). A change of address within the
+  // frame's document, or a document that no navigation request brought (about:blank, srcdoc),
+  // is no navigation of the frame here.
   #reportFrames(page, current) {
     this.frameIds ??= new Map();
     this.nextFrameId ??= 1;
-    page.on('framenavigated', (frame) => this.#frameId(frame));
+    this.frameLoads = new Map(); // frame -> its latest navigation { frame, navigationId, committed, completed }
+    this.frameNavigationOf = new WeakMap(); // the first request of a frame's navigation -> that navigation
+    this.frameLoadResults ??= [];
+    const loadOf = (request) => {
+      let first = request;
+      while (first.redirectedFrom()) first = first.redirectedFrom();
+      return this.frameNavigationOf.get(first);
+    };
+    page.on('framenavigated', (frame) => {
+      const id = this.#frameId(frame);
+      if (id !== undefined && current()) this.#frameCommitted(frame);
+    });
+    page.on('response', (response) => {
+      const load = loadOf(response.request());
+      if (load) load.httpStatus = response.status();
+    });
+    page.on('requestfailed', (request) => {
+      const load = loadOf(request);
+      if (!load || !current()) return;
+      const failure = request.failure()?.errorText ?? '';
+      this.#frameLoadEnded(load, { success: false, httpStatus: 0, webErrorStatus: webErrorStatus(failure), failure });
+    });
     page.on('framedetached', (frame) => {
       if (!current()) return;
       const id = this.frameIds.get(frame);
+      this.frameLoads.delete(frame);
       if (id === undefined) return;
       this.frameIds.delete(frame);
       this.#send({ type: 'frame-destroyed', frame: id });
@@ -515,15 +549,88 @@ export class ForwardedWebview {
   }
 
   // The id of an iframe of the top document, announced on first use; undefined for any other.
-  #frameId(frame) {
+  #frameId(frame, name = frame.name()) {
     if (frame.parentFrame() !== this.page.mainFrame() || frame.isDetached()) return undefined;
     let id = this.frameIds.get(frame);
     if (id === undefined) {
       id = String(this.nextFrameId++);
       this.frameIds.set(frame, id);
-      this.#send({ type: 'frame-created', frame: id, name: frame.name() });
+      this.#send({ type: 'frame-created', frame: id, name });
     }
     return id;
+  }
+
+  // A navigation of an iframe of the top document starts: the runtime raises the frame's
+  // NavigationStarting and answers whether the host cancelled it. Answers true when it did.
+  async #frameNavigationStarting(request, frame) {
+    // Before its first document the frame's name is only its element's.
+    const name = this.frameIds.has(frame)
+      ? undefined
+      : frame.name() || (await frame.frameElement().then((e) => e.evaluate((el) => el.name), () => ''));
+    const id = this.#frameId(frame, name);
+    if (id === undefined) return false;
+    const navigationId = ++this.lastNavigationId;
+    const url = request.url();
+    const answer = await this.driver
+      .ask({ type: 'navigation-starting', webview: this.id, frame: id, navigationId, url, userInitiated: false, redirect: false })
+      .catch(() => ({ cancel: true }));
+    const cancel = !!answer.cancel;
+    this.frameNavigations.push({ frame: id, navigationId, url, cancel });
+    const load = { frame: id, navigationId, committed: false, completed: false };
+    if (cancel) {
+      this.#frameLoadEnded(load, { success: false, httpStatus: 0, webErrorStatus: 14 });
+      return true;
+    }
+    this.frameLoads.set(frame, load);
+    this.frameNavigationOf.set(request, load);
+    return false;
+  }
+
+  // The frame shows a new document, or a new address within its document.
+  #frameCommitted(frame) {
+    const load = this.frameLoads.get(frame);
+    if (!load || load.committed) return;
+    // A navigation that failed commits Chromium's error page, after its failure was reported.
+    const errorPage = frame.url().startsWith('chrome-error:');
+    if (load.completed && !errorPage) return;
+    load.committed = true;
+    this.#send({ type: 'content-loading', frame: load.frame, navigationId: load.navigationId, isErrorPage: errorPage });
+    if (errorPage) return;
+    frame.waitForLoadState('load').then(
+      () => this.#frameLoadEnded(load, { success: true, httpStatus: load.httpStatus ?? 0, webErrorStatus: 0 }),
+      () => {}, // the frame went first
+    );
+  }
+
+  #frameLoadEnded(load, result) {
+    if (load.completed) return;
+    load.completed = true;
+    const entry = { frame: load.frame, navigationId: load.navigationId, ...result };
+    this.frameLoadResults.push(entry);
+    this.#send({ type: 'navigation-completed', ...entry });
+  }
+
+  // Holds back the messages the page's documents post (the runtime's WebMessageReceived) until
+  // the returned function is called; they are raised then, in order. `view.heldMessages` lists
+  // them meanwhile.
+  holdMessages() {
+    this.heldMessages ??= [];
+    return () => {
+      const held = this.heldMessages ?? [];
+      this.heldMessages = undefined;
+      for (const message of held) this.#send(message);
+    };
+  }
+
+  // Holds every navigation of the page and of its iframes, once its NavigationStarting has been
+  // answered, until the returned function is called: the old document stays and runs meanwhile.
+  holdNavigations() {
+    let release;
+    this.navigationGate = new Promise((resolve) => (release = resolve));
+    return () => {
+      this.navigationGate = undefined;
+      release();
+    };
   }
 
   #frameById(id) {
@@ -534,6 +641,7 @@ export class ForwardedWebview {
   // A script the host evaluates in one frame; a frame gone meanwhile answers null.
   async #evalInFrame(message) {
     const frame = this.#frameById(message.frame);
+    this.evaluated.push({ frame: message.frame, url: frame?.url(), script: message.script });
     try {
       const value = frame ? await frame.evaluate(message.script) : null;
       this.driver.send({ type: 'done', id: message.id, result: JSON.stringify(value ?? null) });
@@ -581,6 +689,7 @@ export class ForwardedWebview {
   }
 
   async #eval(message) {
+    this.evaluated.push({ frame: undefined, url: this.page.url(), script: message.script });
     try {
       const { result, exceptionDetails } = await this.cdp.send('Runtime.evaluate', {
         expression: message.script,
@@ -628,7 +737,7 @@ export class ForwardedWebview {
       frame = request.frame();
     } catch {} // a service worker's request has no frame
     if (request.isNavigationRequest() && frame === this.page.mainFrame() && !request.redirectedFrom()) {
-      const navigationId = ++this.navigationId;
+      const navigationId = (this.navigationId = ++this.lastNavigationId);
       const answer = await this.driver
         .ask({ type: 'navigation-starting', webview: this.id, navigationId, url, userInitiated: false, redirect: false })
         .catch(() => ({ cancel: true }));
@@ -641,6 +750,13 @@ export class ForwardedWebview {
         await route.abort('aborted').catch(() => {});
         return;
       }
+      await this.navigationGate;
+    } else if (request.isNavigationRequest() && frame && frame.parentFrame() === this.page.mainFrame() && !request.redirectedFrom()) {
+      if (await this.#frameNavigationStarting(request, frame)) {
+        await route.abort('aborted').catch(() => {});
+        return;
+      }
+      await this.navigationGate;
     }
     if (this.failPrimary && /^https?:\/\/ipc\.localhost[/:]/.test(url)) {
       this.requests.push({ method: request.method(), url, headers: [], body: null, context: 0, response: null });

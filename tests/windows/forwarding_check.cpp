@@ -15,6 +15,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "host/win32/com_ptr.hpp"
 #include "host/win32/environment_options.hpp"
 #include "host/win32/loader.hpp"
+#include "host/win32/webview2_commits.hpp"
 #include "host/win32/webview2_frames.hpp"
 #include "host/win32/webview2_keys.hpp"
 #include "host/win32/webview2_process_failed.hpp"
@@ -158,6 +160,7 @@ constexpr char kFramesPage[] = R"(<!doctype html><meta charset="utf-8"><title>to
   chrome.webview.postMessage('top-string');
   chrome.webview.postMessage({ top: 1 });
 </script><iframe name="child" src="/child"></iframe>)";
+constexpr char kNextChildPage[] = R"(<!doctype html><meta charset="utf-8"><title>next</title>)";
 constexpr char kChildPage[] = R"(<!doctype html><meta charset="utf-8"><title>child</title>
 <script>
   chrome.webview.addEventListener('message', (e) => chrome.webview.postMessage('echo:' + e.data));
@@ -204,6 +207,103 @@ void respond_status(ICoreWebView2Environment* environment,
   stream->Release();
 }
 
+// The frame's own navigations: NavigationStarting, then ContentLoading and NavigationCompleted
+// for a new document; one answered 204, or cancelled by the host, commits nothing. A script run
+// after the frame's NavigationStarting reaches the new document, or the one that stays.
+void check_frame_navigations(ICoreWebView2* webview, ICoreWebView2Frame2* frame) {
+  using FrameStarting = Handler<ICoreWebView2FrameNavigationStartingEventHandler,
+                                ICoreWebView2Frame*, ICoreWebView2NavigationStartingEventArgs*>;
+  using FrameLoading = Handler<ICoreWebView2FrameContentLoadingEventHandler, ICoreWebView2Frame*,
+                               ICoreWebView2ContentLoadingEventArgs*>;
+  using FrameCompleted = Handler<ICoreWebView2FrameNavigationCompletedEventHandler,
+                                 ICoreWebView2Frame*, ICoreWebView2NavigationCompletedEventArgs*>;
+  std::string events;       // "start <path> <id>", "load <id>", "end <id> ok|failed", in order
+  std::string title_after;  // the title a script run inside NavigationStarting saw
+  bool ended = false;
+  auto starting =
+      FrameStarting::make([&](ICoreWebView2Frame*, ICoreWebView2NavigationStartingEventArgs* a) {
+        const Entered in_handler;
+        CoTaskString uri;
+        UINT64 id = 0;
+        call([&] { return a->get_Uri(uri.put()); });
+        call([&] { return a->get_NavigationId(&id); });
+        const std::string path =
+            narrow(uri.get()).substr(std::string("http://check.localhost").size());
+        events += "start " + path + " " + std::to_string(id) + "; ";
+        if (path == "/refused") call([&] { return a->put_Cancel(TRUE); });
+        call([&] {
+          return frame->ExecuteScript(L"document.title",
+                                      keeping_text<ScriptExecuted>(title_after).get());
+        });
+        return S_OK;
+      });
+  auto loading =
+      FrameLoading::make([&](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs* a) {
+        const Entered in_handler;
+        UINT64 id = 0;
+        call([&] { return a->get_NavigationId(&id); });
+        events += "load " + std::to_string(id) + "; ";
+        return S_OK;
+      });
+  auto completed =
+      FrameCompleted::make([&](ICoreWebView2Frame*, ICoreWebView2NavigationCompletedEventArgs* a) {
+        const Entered in_handler;
+        UINT64 id = 0;
+        BOOL success = FALSE;
+        call([&] { return a->get_NavigationId(&id); });
+        call([&] { return a->get_IsSuccess(&success); });
+        events += "end " + std::to_string(id) + (success ? " ok; " : " failed; ");
+        ended = true;
+        return S_OK;
+      });
+  EventRegistrationToken start_token{}, load_token{}, end_token{};
+  report(
+      SUCCEEDED(
+          call([&] { return frame->add_NavigationStarting(starting.get(), &start_token); })) &&
+          SUCCEEDED(call([&] { return frame->add_ContentLoading(loading.get(), &load_token); })) &&
+          SUCCEEDED(
+              call([&] { return frame->add_NavigationCompleted(completed.get(), &end_token); })),
+      "the frame's load events can be attached");
+
+  // Navigates the iframe; answers its events and what the script run at its start saw.
+  auto navigate = [&](const wchar_t* path) {
+    events.clear();
+    title_after.clear();
+    ended = false;
+    const std::wstring script =
+        std::wstring(L"document.querySelector('iframe').src = '") + path + L"'";
+    call([&] { return webview->ExecuteScript(script.c_str(), nullptr); });
+    pump_until([&] { return ended && !title_after.empty(); }, 30);
+    // Ids differ per navigation: keep their shape only.
+    std::string shape;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (std::isdigit(static_cast<unsigned char>(events[i]))) {
+        if (shape.empty() || shape.back() != '#') shape += '#';
+      } else {
+        shape += events[i];
+      }
+    }
+    return shape + "title " + title_after;
+  };
+  const std::string next = navigate(L"/next");
+  report(
+      next == R"(start /next #; load #; end # ok; title "next")",
+      "a frame's navigation raises its NavigationStarting, ContentLoading and NavigationCompleted; "
+      "a script run after its start reaches the new document (" +
+          next + ")");
+  const std::string empty = navigate(L"/empty");
+  report(empty == R"(start /empty #; end # failed; title "next")",
+         "a frame's navigation answered 204 raises no ContentLoading; a script run after its start "
+         "reaches the document that stays (" +
+             empty + ")");
+  const std::string refused = navigate(L"/refused");
+  report(refused == R"(start /refused #; end # failed; title "next")",
+         "Cancel on the frame's NavigationStarting cancels that navigation (" + refused + ")");
+  call([&] { return frame->remove_NavigationStarting(start_token); });
+  call([&] { return frame->remove_ContentLoading(load_token); });
+  call([&] { return frame->remove_NavigationCompleted(end_token); });
+}
+
 // An iframe's messages reach its frame object and never the top-level event; posted values keep
 // their type; the frame answers scripts and messages, and goes with its element.
 void check_frames_and_message_types(ICoreWebView2Environment* environment, ICoreWebView2* webview) {
@@ -226,6 +326,9 @@ void check_frames_and_message_types(ICoreWebView2Environment* environment, ICore
           respond_status(environment, args, 200, kFramesPage);
         if (url == "http://check.localhost/child")
           respond_status(environment, args, 200, kChildPage);
+        if (url == "http://check.localhost/next")
+          respond_status(environment, args, 200, kNextChildPage);
+        if (url == "http://check.localhost/empty") respond_status(environment, args, 204, "");
         return S_OK;
       });
   call([&] { return webview->add_WebResourceRequested(serve.get(), &served); });
@@ -300,6 +403,7 @@ void check_frames_and_message_types(ICoreWebView2Environment* environment, ICore
     report(child.size() == 3 && child[2].text == "echo:to-child" && top.size() == 2,
            "a message posted to the frame reaches its document, and its answer the frame (" +
                describe(child) + ")");
+    check_frame_navigations(webview, frame.get());
     call([&] {
       return webview->ExecuteScript(L"document.querySelector('iframe').remove()", nullptr);
     });

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/win32/webview2_commits.hpp"
+#include "host/win32/webview2_frames.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
 #include "tests/windows/runtime_common/resources.hpp"
@@ -467,6 +468,19 @@ class Webview final
   TESSARY_FAKE_EVENT(ContainsFullScreenElementChanged,
                      ICoreWebView2ContainsFullScreenElementChangedEventHandler, fullscreen_)
 #undef TESSARY_FAKE_EVENT
+  // The double's page has no iframes: the handler is taken and never raised, so no frame object
+  // (nor any frame handler registration) ever comes from here.
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
+                                             EventRegistrationToken* token) override {
+    if (!handler || !token) return E_POINTER;
+    log("handler FrameCreated");
+    handlers_.push_back(held(handler));
+    token->value = static_cast<INT64>(handlers_.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken) override {
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     log("navigate " + narrow(uri));

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/win32/webview2_process_failed.hpp"
+#include "tests/windows/forwarding_runtime/page_events_abi.hpp"
 #include "tests/windows/runtime_common/resources.hpp"
 
 namespace tessary::testing::forwarding {
@@ -204,6 +205,46 @@ class BrowserExitedArgs final : public Object<ICoreWebView2BrowserProcessExitedE
  private:
   COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind_;
   UINT32 pid_;
+};
+
+// The end of a navigation, of the top document or of a frame: what the browser saw (success,
+// the network error of a failed load, the HTTP status of the response).
+class CompletedArgs final
+    : public Object<NavigationCompletedArgsAbi, ICoreWebView2NavigationCompletedEventArgs,
+                    ICoreWebView2NavigationCompletedEventArgs2> {
+ public:
+  CompletedArgs(bool success, int error, UINT64 id, int status)
+      : success_(success), error_(error), id_(id), status_(status) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override {
+    return runtime::answer(v, success_ ? TRUE : FALSE);
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* v) override {
+    return runtime::answer(v, error_);
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return runtime::answer(v, id_); }
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* v) override {
+    return runtime::answer(v, status_);
+  }
+
+ private:
+  bool success_;
+  int error_;
+  UINT64 id_;
+  int status_;
+};
+
+// A new document committed, in the top document or in a frame.
+class LoadingArgs final : public Object<ContentLoadingArgsAbi, ContentLoadingArgsAbi> {
+ public:
+  LoadingArgs(bool error_page, UINT64 id) : error_page_(error_page), id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* v) override {
+    return runtime::answer(v, error_page_ ? TRUE : FALSE);
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return runtime::answer(v, id_); }
+
+ private:
+  bool error_page_;
+  UINT64 id_;
 };
 
 }  // namespace tessary::testing::forwarding

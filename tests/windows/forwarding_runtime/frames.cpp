@@ -1,5 +1,7 @@
 #include "tests/windows/forwarding_runtime/frames.hpp"
 
+#include "tests/windows/forwarding_runtime/event_args.hpp"
+
 namespace tessary::testing::forwarding {
 
 using runtime::co_copy;
@@ -12,6 +14,17 @@ namespace {
 std::string text_of(const Json& line, const char* name) {
   const auto it = line.find(name);
   return it != line.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool flag_of(const Json& line, const char* name, bool fallback = false) {
+  const auto it = line.find(name);
+  return it != line.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+template <typename T>
+T number_of(const Json& line, const char* name) {
+  const auto it = line.find(name);
+  return it != line.end() && it->is_number() ? it->get<T>() : T{};
 }
 
 }  // namespace
@@ -55,28 +68,31 @@ HRESULT Frame::IsDestroyed(BOOL* destroyed) {
   return runtime::answer(destroyed, destroyed_ ? TRUE : FALSE);
 }
 
-// The frame's own load events are not modelled.
-HRESULT Frame::add_NavigationStarting(ICoreWebView2FrameNavigationStartingEventHandler*,
-                                      EventRegistrationToken*) {
-  return E_NOTIMPL;
+HRESULT Frame::add_NavigationStarting(ICoreWebView2FrameNavigationStartingEventHandler* handler,
+                                      EventRegistrationToken* token) {
+  if (destroyed_) return kDestroyed;
+  return navigation_starting_.add(handler, token);
 }
-HRESULT Frame::remove_NavigationStarting(EventRegistrationToken) {
-  return E_NOTIMPL;
+HRESULT Frame::remove_NavigationStarting(EventRegistrationToken token) {
+  return navigation_starting_.remove(token);
 }
-HRESULT Frame::add_ContentLoading(ICoreWebView2FrameContentLoadingEventHandler*,
-                                  EventRegistrationToken*) {
-  return E_NOTIMPL;
+HRESULT Frame::add_ContentLoading(ICoreWebView2FrameContentLoadingEventHandler* handler,
+                                  EventRegistrationToken* token) {
+  if (destroyed_) return kDestroyed;
+  return content_loading_.add(handler, token);
 }
-HRESULT Frame::remove_ContentLoading(EventRegistrationToken) {
-  return E_NOTIMPL;
+HRESULT Frame::remove_ContentLoading(EventRegistrationToken token) {
+  return content_loading_.remove(token);
 }
-HRESULT Frame::add_NavigationCompleted(ICoreWebView2FrameNavigationCompletedEventHandler*,
-                                       EventRegistrationToken*) {
-  return E_NOTIMPL;
+HRESULT Frame::add_NavigationCompleted(ICoreWebView2FrameNavigationCompletedEventHandler* handler,
+                                       EventRegistrationToken* token) {
+  if (destroyed_) return kDestroyed;
+  return navigation_completed_.add(handler, token);
 }
-HRESULT Frame::remove_NavigationCompleted(EventRegistrationToken) {
-  return E_NOTIMPL;
+HRESULT Frame::remove_NavigationCompleted(EventRegistrationToken token) {
+  return navigation_completed_.remove(token);
 }
+// Not modelled: DOMContentLoaded of a frame.
 HRESULT Frame::add_DOMContentLoaded(ICoreWebView2FrameDOMContentLoadedEventHandler*,
                                     EventRegistrationToken*) {
   return E_NOTIMPL;
@@ -103,9 +119,12 @@ HRESULT Frame::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompleted
       handler->Release();
     });
   }
-  if (send_frame({{"type", "eval"}, {"id", id}, {"script", narrow(script)}}) != S_OK) {
-    return handler ? S_OK : kDestroyed;  // the pending answer reports the failure
-  }
+  if (!connected()) return handler ? S_OK : kDestroyed;  // the pending answer reports the failure
+  scripts_.run({{"type", "eval"},
+                {"id", id},
+                {"webview", webview_},
+                {"frame", frame_},
+                {"script", narrow(script)}});
   return S_OK;
 }
 HRESULT Frame::PostWebMessageAsJson(LPCWSTR json) {
@@ -134,14 +153,65 @@ void Frame::message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   Release();
 }
 
+void Frame::navigation_starting(const Json& line) {
+  const Json id = line.contains("id") ? line["id"] : Json();
+  if (destroyed_) {
+    send({{"type", "navigation"}, {"id", id}, {"cancel", false}});
+    return;
+  }
+  const auto navigation = number_of<UINT64>(line, "navigationId");
+  auto* args = new NavigationArgs(widen(text_of(line, "url")), navigation,
+                                  flag_of(line, "userInitiated"), flag_of(line, "redirect"));
+  AddRef();  // a handler may release its last reference
+  // Scripts the handlers run already wait for the navigation; a cancelled one lets them go.
+  scripts_.navigation_started(navigation);
+  navigation_starting_.raise(static_cast<ICoreWebView2Frame*>(this),
+                             static_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
+  const bool cancel = args->cancel();
+  send({{"type", "navigation"}, {"id", id}, {"cancel", cancel}});
+  if (cancel && !destroyed_) scripts_.completed(navigation);
+  args->Release();
+  Release();
+}
+
+void Frame::content_loading(const Json& line) {
+  if (destroyed_) return;
+  scripts_.committed();
+  auto* args =
+      new LoadingArgs(flag_of(line, "isErrorPage"), number_of<UINT64>(line, "navigationId"));
+  AddRef();
+  content_loading_.raise(static_cast<ICoreWebView2Frame*>(this),
+                         static_cast<ContentLoadingArgsAbi*>(args));
+  args->Release();
+  Release();
+}
+
+void Frame::navigation_completed(const Json& line) {
+  if (destroyed_) return;
+  const auto navigation = number_of<UINT64>(line, "navigationId");
+  auto* args =
+      new CompletedArgs(flag_of(line, "success", true), number_of<int>(line, "webErrorStatus"),
+                        navigation, number_of<int>(line, "httpStatus"));
+  AddRef();
+  navigation_completed_.raise(static_cast<ICoreWebView2Frame*>(this),
+                              static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args));
+  args->Release();
+  if (!destroyed_) scripts_.completed(navigation);
+  Release();
+}
+
 void Frame::destroy() {
   if (destroyed_) return;
   AddRef();
   destroyed_handlers_.raise(static_cast<ICoreWebView2Frame*>(this),
                             static_cast<IUnknown*>(nullptr));
   destroyed_ = true;
+  scripts_.reset(false);
   message_.clear();
   destroyed_handlers_.clear();
+  navigation_starting_.clear();
+  content_loading_.clear();
+  navigation_completed_.clear();
   Release();
 }
 

@@ -1,6 +1,7 @@
 // The frames of a page's top document (ICoreWebView2_4::add_FrameCreated): one object per iframe
-// the driver reports, raised as FrameCreated, with the frame's own message event. A message that
-// an iframe posts reaches only its frame object, never the web view's WebMessageReceived.
+// the driver reports, raised as FrameCreated, with the frame's own message and load events. A
+// message that an iframe posts reaches only its frame object, never the web view's
+// WebMessageReceived. The object stays the same across the iframe's own navigations.
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "host/win32/webview2_frames.hpp"
 #include "tests/windows/forwarding_runtime/connection.hpp"
+#include "tests/windows/forwarding_runtime/document_scripts.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 
@@ -60,6 +62,11 @@ class Frame final : public Object<ICoreWebView2Frame2, ICoreWebView2Frame, ICore
 
   // A message the frame's document posted.
   void message(ICoreWebView2WebMessageReceivedEventArgs* args);
+  // The frame's own load events, from the driver's `navigation-starting` (answered with the
+  // host's Cancel), `content-loading` and `navigation-completed` lines that name the frame.
+  void navigation_starting(const Json& line);
+  void content_loading(const Json& line);
+  void navigation_completed(const Json& line);
   // The iframe left its document (removed, or its page replaced): Destroyed is raised once, and
   // the frame's calls fail from then on.
   void destroy();
@@ -73,8 +80,12 @@ class Frame final : public Object<ICoreWebView2Frame2, ICoreWebView2Frame, ICore
   std::wstring name_;
   HWND queue_;
   bool destroyed_ = false;
+  DocumentScripts scripts_;
   EventList<ICoreWebView2FrameWebMessageReceivedEventHandler> message_;
   EventList<ICoreWebView2FrameDestroyedEventHandler> destroyed_handlers_;
+  EventList<ICoreWebView2FrameNavigationStartingEventHandler> navigation_starting_;
+  EventList<ICoreWebView2FrameContentLoadingEventHandler> content_loading_;
+  EventList<ICoreWebView2FrameNavigationCompletedEventHandler> navigation_completed_;
 };
 
 // The frames of one web view, by the driver's frame id, and its FrameCreated handlers.

@@ -107,45 +107,7 @@ Json color_value(COREWEBVIEW2_COLOR c) {
   return {{"a", c.A}, {"r", c.R}, {"g", c.G}, {"b", c.B}};
 }
 
-// The argument objects of the page-load events. A finished load reports what the browser saw:
-// success, the network error of a failed load, the HTTP status of the response.
-class CompletedArgs final
-    : public Object<NavigationCompletedArgsAbi, ICoreWebView2NavigationCompletedEventArgs,
-                    ICoreWebView2NavigationCompletedEventArgs2> {
- public:
-  CompletedArgs(bool success, int error, UINT64 id, int status)
-      : success_(success), error_(error), id_(id), status_(status) {}
-  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override {
-    return runtime::answer(v, success_ ? TRUE : FALSE);
-  }
-  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* v) override {
-    return runtime::answer(v, error_);
-  }
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return runtime::answer(v, id_); }
-  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* v) override {
-    return runtime::answer(v, status_);
-  }
-
- private:
-  bool success_;
-  int error_;
-  UINT64 id_;
-  int status_;
-};
-
-class LoadingArgs final : public Object<ContentLoadingArgsAbi, ContentLoadingArgsAbi> {
- public:
-  LoadingArgs(bool error_page, UINT64 id) : error_page_(error_page), id_(id) {}
-  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* v) override {
-    return runtime::answer(v, error_page_ ? TRUE : FALSE);
-  }
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override { return runtime::answer(v, id_); }
-
- private:
-  bool error_page_;
-  UINT64 id_;
-};
-
+// A new address of the top document, with a new document or within the one shown.
 class SourceArgs final : public Object<SourceChangedArgsAbi, SourceChangedArgsAbi> {
  public:
   explicit SourceArgs(bool new_document) : new_document_(new_document) {}
@@ -323,6 +285,7 @@ void Webview::close() {
   source_changed_.clear();
   title_changed_.clear();
   frames_.close();
+  scripts_.reset(false);
 }
 
 void Webview::browser_failed(const GroupExit& exit) {
@@ -443,8 +406,8 @@ HRESULT Webview::ExecuteScript(LPCWSTR script,
       handler->Release();
     });
   }
-  if (!send({{"type", "eval"}, {"id", id}, {"webview", setup_.id}, {"script", narrow(script)}}))
-    return handler ? S_OK : kClosed;
+  if (!connected()) return handler ? S_OK : kClosed;  // the pending answer reports the failure
+  scripts_.run({{"type", "eval"}, {"id", id}, {"webview", setup_.id}, {"script", narrow(script)}});
   return S_OK;
 }
 // Forwarded to the page's DevTools session; completes with the method's JSON result, or with
@@ -729,14 +692,23 @@ void Webview::on_message(const Json& message) {
     frames_.created(self, message, setup_.queue);
   } else if (type == "frame-destroyed") {
     frames_.destroyed(message);
+  } else if (message.contains("frame") &&
+             (type == "navigation-starting" || type == "content-loading" ||
+              type == "navigation-completed")) {
+    on_frame_load(type, message, id);
   } else if (type == "navigation-starting") {
-    auto* args = new NavigationArgs(
-        text_member(message, "url"), number_member<UINT64>(message, "navigationId"),
-        bool_member(message, "userInitiated"), bool_member(message, "redirect"));
+    const auto navigation = number_member<UINT64>(message, "navigationId");
+    auto* args =
+        new NavigationArgs(text_member(message, "url"), navigation,
+                           bool_member(message, "userInitiated"), bool_member(message, "redirect"));
+    // Scripts the handlers run already wait for the navigation; a cancelled one lets them go.
+    scripts_.navigation_started(navigation);
     navigation_.raise(self, static_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
     send({{"type", "navigation"}, {"id", id}, {"cancel", args->cancel()}});
+    if (args->cancel() && !closed_) scripts_.completed(navigation);
     args->Release();
   } else if (type == "content-loading") {
+    scripts_.committed();
     auto* loading = new LoadingArgs(bool_member(message, "isErrorPage"),
                                     number_member<UINT64>(message, "navigationId"));
     content_loading_.raise(self, static_cast<ContentLoadingArgsAbi*>(loading));
@@ -748,6 +720,7 @@ void Webview::on_message(const Json& message) {
                                    navigation, number_member<int>(message, "httpStatus"));
     completed_.raise(self, static_cast<NavigationCompletedArgsAbi*>(args));
     args->Release();
+    if (!closed_) scripts_.completed(navigation);
   } else if (type == "source-changed") {
     const std::wstring url = text_member(message, "url");
     const bool new_document = bool_member(message, "isNewDocument", true);
@@ -795,6 +768,9 @@ void Webview::on_message(const Json& message) {
         kind > COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED) {
       return;
     }
+    // The page's renderer exited with its document: nothing it was loading will commit, and
+    // what waited for that runs in the empty page that replaces it.
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) scripts_.reset(true);
     auto* args = new ProcessFailedArgs(
         static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind),
         static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(number_member<int>(message, "reason")),
@@ -833,6 +809,26 @@ void Webview::on_web_message(const Json& message) {
                    static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
   }
   args->Release();
+}
+
+// A frame's load events reach that frame's object; one the driver never announced, or one that is
+// gone, has nobody to hear them, and its navigation goes ahead.
+void Webview::on_frame_load(const std::string& type, const Json& message, const Json& id) {
+  Frame* frame = frames_.find(message);
+  if (!frame) {
+    if (type == "navigation-starting")
+      send({{"type", "navigation"}, {"id", id}, {"cancel", false}});
+    return;
+  }
+  frame->AddRef();
+  if (type == "navigation-starting") {
+    frame->navigation_starting(message);
+  } else if (type == "content-loading") {
+    frame->content_loading(message);
+  } else {
+    frame->navigation_completed(message);
+  }
+  frame->Release();
 }
 
 HRESULT Webview::add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h,

@@ -10,6 +10,7 @@
 
 #include "tests/windows/forwarding_runtime/browser_group.hpp"
 #include "tests/windows/forwarding_runtime/connection.hpp"
+#include "tests/windows/forwarding_runtime/document_scripts.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
 #include "tests/windows/forwarding_runtime/frames.hpp"
 #include "tests/windows/forwarding_runtime/keys.hpp"
@@ -226,6 +227,7 @@ class Webview final
   HRESULT send_page(Json message);
   void on_request(const Json& message, const Json& id);
   void on_web_message(const Json& message);
+  void on_frame_load(const std::string& type, const Json& message, const Json& id);
   void send_scripts();
 
   PageSetup setup_;
@@ -242,6 +244,8 @@ class Webview final
     ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler;  // held
   };
   std::vector<UnsentScript> unsent_scripts_;
+  // ExecuteScript's lines, held while a navigation of the top document is under way.
+  DocumentScripts scripts_;
   // Only a request one of these covers raises WebResourceRequested.
   runtime::FilterList filters_;
 
