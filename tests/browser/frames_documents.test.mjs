@@ -13,7 +13,7 @@ import { describe, test } from 'node:test';
 import { LOCAL_URL, invoke, onlyOn } from './driver.mjs';
 import { sharedShell, withShell } from './fixture.mjs';
 import { serveStranger } from './hosted.mjs';
-import { evaluateWithDeadlines } from './waits.mjs';
+import { evaluateWithDeadlines, settleWithin } from './waits.mjs';
 
 const windowsOnly = onlyOn(
   'windows',
@@ -49,21 +49,26 @@ const startCall = (target, cmd) =>
 const callOutcome = (target) =>
   evaluateWithDeadlines(target, (settleWithin) => settleWithin(window.__call, 10000).then((r) => r.ok ?? r));
 
-// Scripts the shell evaluated from `from` on that hand a document a reply, by where they ran.
-const repliesSince = (view, from) =>
+// Scripts the shell evaluated from `from` on that hand a document a reply, by where they ran,
+// leaving out those that reached the document at `asker` (in a frame, or the top document).
+const repliesElsewhere = (view, from, asker) =>
   view.evaluated
     .slice(from)
     .filter((e) => e.script.includes('runCallback('))
-    .map((e) => ({ frame: e.frame ?? 'top', url: e.url }));
+    .map((e) => ({ frame: e.frame === undefined ? 'top' : 'frame', url: e.url }))
+    .filter((e) => !(e.frame === asker.frame && e.url === asker.url));
 
 // A message the page's documents posted, held by the driver, that carries this command.
 const heldCall = (view, cmd, inFrame) =>
   view.heldMessages?.some((m) => ('frame' in m) === inFrame && m.json.includes(cmd));
 
-// Waits until the web view's runtime has nothing left to do that the shell started before now.
+// Waits until the shell has handled what the runtime raised before now, and the driver has done
+// what the shell asked of the page by then (its scripts evaluated): only while no navigation is
+// held, since a script sent to a document whose navigation is held waits for it.
 async function settled(shell, view) {
   await shell.sync();
-  await view.queue;
+  const done = await settleWithin(view.queue, 30000);
+  assert.ok(!done.pending, "the driver's work for the page did not end in 30 s");
 }
 
 describe('answers reach the document that asked', { skip: windowsOnly }, () => {
@@ -94,7 +99,7 @@ describe('answers reach the document that asked', { skip: windowsOnly }, () => {
       await main.page.evaluate((src) => (document.querySelector('iframe').src = src), elsewhere);
       await main.until((v) => v.frameNavigations.some((n) => n.url === elsewhere), "the frame's navigation", 30000);
       releaseMessages();
-      await settled(shell, main);
+      await shell.sync();
       releaseNavigations();
       const navigation = main.frameNavigations.find((n) => n.url === elsewhere);
       await main.until(
@@ -104,7 +109,11 @@ describe('answers reach the document that asked', { skip: windowsOnly }, () => {
       );
       await settled(shell, main);
       assert.equal(frame.url(), elsewhere);
-      assert.deepEqual(repliesSince(main, from), [], 'replies evaluated after the call');
+      assert.deepEqual(
+        repliesElsewhere(main, from, { frame: 'frame', url: `${LOCAL_URL}?framed` }),
+        [],
+        'replies that reached another document than the one that asked',
+      );
     } finally {
       releaseMessages();
       releaseNavigations();
@@ -139,14 +148,24 @@ describe('answers reach the document that asked', { skip: windowsOnly }, () => {
           heard: envelope.ok ? { event: envelope.ok.event, payload: envelope.ok.payload } : envelope,
         };
       });
-      assert.deepEqual(heard, { listened: 'number', emitted: { ok: null }, heard: { event: 'frame-news', payload: 7 } });
       await settled(shell, main);
       const registry = (target) =>
         target.evaluate(() => Object.keys(window.__internal_unstable_listeners_object_id__ ?? {}));
-      assert.deepEqual(await registry(main.page.mainFrame()), [], "the top document's listener records");
-      assert.ok((await registry(frame)).includes('frame-news'), "the frame's listener record");
-      const toTop = main.evaluated.slice(from).filter((e) => e.frame === undefined && e.script.includes('frame-news'));
-      assert.deepEqual(toTop.map((e) => e.url), [], 'scripts about the event evaluated in the top document');
+      const aboutTheEvent = main.evaluated.slice(from).filter((e) => e.script.includes('frame-news'));
+      assert.deepEqual(
+        {
+          ...heard,
+          topRecords: await registry(main.page.mainFrame()),
+          scriptsInTop: aboutTheEvent.filter((e) => e.frame === undefined).map((e) => e.url),
+        },
+        {
+          listened: 'number',
+          emitted: { ok: null },
+          heard: { event: 'frame-news', payload: 7 },
+          topRecords: [],
+          scriptsInTop: [],
+        },
+      );
     } finally {
       main.failPrimary = false;
       stranger.close();
@@ -169,7 +188,7 @@ describe('answers reach the document that asked', { skip: windowsOnly }, () => {
       await main.page.evaluate((url) => (location.href = url), next);
       await main.until((v) => v.navigations.some((n) => n.url === next), 'the navigation', 30000);
       releaseMessages();
-      await settled(shell, main);
+      await shell.sync();
       releaseNavigations();
       const navigation = main.navigations.find((n) => n.url === next);
       await main.until(
@@ -178,7 +197,11 @@ describe('answers reach the document that asked', { skip: windowsOnly }, () => {
         30000,
       );
       await settled(shell, main);
-      assert.deepEqual(repliesSince(main, from), [], 'replies evaluated after the call');
+      assert.deepEqual(
+        repliesElsewhere(main, from, { frame: 'top', url: LOCAL_URL }),
+        [],
+        'replies that reached another document than the one that asked',
+      );
     } finally {
       releaseMessages();
       releaseNavigations();

@@ -5,11 +5,12 @@
 // left unanswered (it goes on to the network); a script registered for new documents runs before
 // the page's own, but only in documents created after its completion; web messages both ways
 // with the posting document's address; ExecuteScript's JSON result; messages that keep their
-// type, iframes with their own message event, the results of finished loads, one set of options
-// per user data folder, and process failures produced in Chromium (a renderer crash, a page that
-// stops answering, the browser process crashing) reported as the runtime reports them, a dead web
-// view's calls failing, and a new environment getting a new browser. Prints "ok ..." / "FAIL ..."
-// lines; status 0 when all hold.
+// type, iframes with their own message and load events (a script run after a frame's
+// NavigationStarting reaches its new document, or the one that stays when nothing commits), the
+// results of finished loads, one set of options per user data folder, and process failures
+// produced in Chromium (a renderer crash, a page that stops answering, the browser process
+// crashing) reported as the runtime reports them, a dead web view's calls failing, and a new
+// environment getting a new browser. Prints "ok ..." / "FAIL ..." lines; status 0 when all hold.
 #include <windows.h>
 // windows.h first.
 #include <shlwapi.h>
