@@ -116,7 +116,8 @@ class Win32Webview final : public NativeWebview {
   // Ends the full screen a page started, once the page is gone.
   void leave_page_fullscreen();
   std::string retry_address() const;
-  void on_process_failed(int kind, int reason, std::optional<int> exit_code);
+  void on_process_failed(int kind, int reason, std::optional<int> exit_code,
+                         std::chrono::steady_clock::time_point reported);
   void browser_process_exited();
   void drop_dead_engine();
   void start_rebuild();
