@@ -16,6 +16,7 @@
 #include "host/win32/policy/background_throttling.hpp"
 #include "host/win32/policy/browser_process_options.hpp"
 #include "host/win32/policy/webview2_failure.hpp"
+#include "host/win32/policy/webview_commands.hpp"
 
 namespace tessary::host::win32 {
 
@@ -109,6 +110,10 @@ class Win32Webview final : public NativeWebview {
   void attach_frame_messages();
   void join_browser_process(const BrowserProcessOptions& options);
   void take_steps(const std::vector<HiddenPageStep>& steps);
+  bool send_devtools_call(const DevToolsCall& call, OrderedDevToolsCalls::Completed completed);
+  // The profile's colour scheme and autofill, shared with every other window's web views.
+  void join_profile();
+  bool write_profile(const ProfileChange& change);
 
   // Engine failures (webview_recovery.cpp).
   void attach_failure_handlers();
@@ -155,6 +160,15 @@ class Win32Webview final : public NativeWebview {
   // Set by commands, and applied again to an engine built after a failure.
   std::optional<double> zoom_;
   std::optional<std::optional<Color>> background_;
+  // Failed controller creations tried again in this build (retry_controller_creation).
+  int controller_retries_ = 0;
+  // What the profile took when this engine joined it.
+  ProfileValues profile_values_;
+  // Key events of editing commands, each sent once the runtime completed the one before.
+  OrderedDevToolsCalls devtools_calls_{
+      [this](const DevToolsCall& call, OrderedDevToolsCalls::Completed completed) {
+        return send_devtools_call(call, std::move(completed));
+      }};
   // Whether the window is in full screen because the page asked for it.
   bool page_fullscreen_ = false;
   PhysicalSize last_client_;

@@ -65,6 +65,11 @@ bool is_engine_document(std::string_view address) {
   return address.empty() || address.starts_with("about:") || address.starts_with("data:");
 }
 
+bool retry_controller_creation(std::int32_t result, int retries_so_far) {
+  return result < 0 && result != kInvalidStateResult && result != kAbortResult &&
+         retries_so_far < 1;
+}
+
 bool UnresponsiveEpisodes::continues(Clock::time_point reported) {
   const bool same = last_ && reported - *last_ <= kSilence;
   last_ = reported;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,14 @@ std::string_view process_failed_reason_name(int reason);
 // Whether an address is one of the engine's own documents (an empty page, a document made from
 // a string such as the shell's failure page), not one of the application's.
 bool is_engine_document(std::string_view address);
+
+// Whether a failed controller creation is tried again, from a new environment (an update of the
+// runtime can leave the old one unable to make controllers): once, and never after
+// ERROR_INVALID_STATE (the profile folder's browser runs with other options, which no new
+// attempt changes) nor E_ABORT (the window went while it was being made).
+inline constexpr std::int32_t kInvalidStateResult = static_cast<std::int32_t>(0x8007139Fu);
+inline constexpr std::int32_t kAbortResult = static_cast<std::int32_t>(0x80004004u);
+bool retry_controller_creation(std::int32_t result, int retries_so_far);
 
 // The runtime repeats "unresponsive" while a renderer stays so ("every few seconds", for example
 // every 15 seconds) and has no report for its recovery. A report after a longer silence than a

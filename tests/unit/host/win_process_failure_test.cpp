@@ -113,5 +113,25 @@ TEST(UnresponsiveEpisodes, ReportsFurtherApartThanALateRepeatAreSeparateHangs) {
             RecoveryAction::reload);
 }
 
+TEST(ControllerCreation, AFailureIsTriedOnceMoreUnlessNoNewAttemptCanHelp) {
+  struct Case {
+    std::int32_t result;
+    int retries;
+    bool retry;
+  };
+  const Case cases[] = {
+      {static_cast<std::int32_t>(0x80004005u), 0, true},   // E_FAIL
+      {static_cast<std::int32_t>(0x80070005u), 0, true},   // E_ACCESSDENIED
+      {static_cast<std::int32_t>(0x80004005u), 1, false},  // once only
+      {kInvalidStateResult, 0, false},                     // other options on the profile folder
+      {kAbortResult, 0, false},                            // the window went
+      {0, 0, false},                                       // S_OK
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(retry_controller_creation(c.result, c.retries), c.retry)
+        << std::hex << c.result << " after " << c.retries;
+  }
+}
+
 }  // namespace
 }  // namespace tessary::host
