@@ -18,6 +18,19 @@ BodyStream bytes_stream(Bytes body) {
   };
 }
 
+bool announces_body(const HttpHeaders& headers) {
+  if (find_header(headers, "Transfer-Encoding")) return true;
+  const auto length = find_header(headers, "Content-Length");
+  if (!length) return false;
+  const std::string_view text = *length;
+  // Anything but a plain 0 announces something that did not arrive.
+  return text.find_first_not_of("0 \t") != std::string_view::npos;
+}
+
+BodyStream absent_body(bool announced) {
+  return [announced](std::uint8_t*, std::size_t) { return StreamRead{0, true, announced}; };
+}
+
 RequestBody read_request_body(const BodyStream& read, std::size_t limit) {
   RequestBody body;
   std::array<std::uint8_t, 16384> chunk{};

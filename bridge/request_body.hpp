@@ -36,6 +36,15 @@ using BodyStream = std::function<StreamRead(std::uint8_t* buffer, std::size_t ca
 // A stream over a body that is already in memory.
 BodyStream bytes_stream(Bytes body);
 
+// Whether a request's headers announce a body: a Content-Length above 0, or a Transfer-Encoding.
+bool announces_body(const HttpHeaders& headers);
+
+// The body of a request for which the engine handed over no stream: empty, unless the request
+// announced one. An engine may keep a body back (some runtimes give none for binary multipart
+// data); what arrives then is not what the page sent, and reads as failed, so the call is
+// answered with the error of a body not read whole instead of running with no arguments.
+BodyStream absent_body(bool announced);
+
 enum class BodyStatus { Complete, TooLarge, ReadFailed };
 
 struct RequestBody {

@@ -15,6 +15,7 @@
 #include "host/win32/menu.hpp"
 #include "host/win32/policy/browser_process_options.hpp"
 #include "host/win32/policy/dpi.hpp"
+#include "host/win32/policy/shared_profile.hpp"
 #include "host/win32/policy/win_theme.hpp"
 #include "host/win32/policy/win_window_style.hpp"
 #include "host/win32/win32_backend.hpp"
@@ -167,6 +168,8 @@ class Win32BackendImpl final : public Backend {
 
   // The browser process every web view of this program shares (one profile folder).
   SharedBrowserProcess& browser_process() { return browser_process_; }
+  // The colour scheme and autofill of the profile every web view shares.
+  SharedProfileSettings& profile_settings() { return profile_settings_; }
 
  private:
   static LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -183,6 +186,7 @@ class Win32BackendImpl final : public Backend {
   std::optional<int> exit_status_;
   bool quit_received_ = false;
   SharedBrowserProcess browser_process_;
+  SharedProfileSettings profile_settings_;
 };
 
 }  // namespace tessary::host::win32

@@ -7,6 +7,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 #include "bridge/js_sources.hpp"
@@ -190,10 +191,8 @@ std::string reason_phrase(int status) {
   }
 }
 
-// Reads from a request's content as far as the shell asks; a request without content reads as
-// empty.
+// Reads from a request's content as far as the shell asks.
 bridge::StreamRead read_content(IStream* stream, std::uint8_t* buffer, std::size_t capacity) {
-  if (stream == nullptr) return {};
   ULONG read = 0;
   const HRESULT result = stream->Read(buffer, static_cast<ULONG>(capacity), &read);
   return {read, result == S_FALSE, FAILED(result)};
@@ -378,6 +377,7 @@ void Win32Webview::close() {
   // A failure of the engine while the web view goes changes nothing.
   recovery_.on_shutdown();
   if (std::exchange(in_browser_process_, false)) backend_.browser_process().leave();
+  backend_.profile_settings().leave(reinterpret_cast<std::uintptr_t>(this));
   if (window_) window_->detach_webview(this);
   release_engine();
   environment_.reset();
@@ -391,6 +391,7 @@ void Win32Webview::close() {
 
 void Win32Webview::release_engine() {
   release_drop_targets();
+  devtools_calls_.reset();
   frame_messages_.reset();
   if (controller_) controller_->Close();
   controller_.reset();
@@ -493,7 +494,21 @@ void Win32Webview::open_controller() {
         }
         creation_step(
             [this, result, held] {
-              check(SUCCEEDED(result) && !held ? E_POINTER : result);
+              const HRESULT outcome = SUCCEEDED(result) && !held ? E_POINTER : result;
+              if (FAILED(outcome) && retry_controller_creation(outcome, controller_retries_)) {
+                ++controller_retries_;
+                std::fprintf(stderr,
+                             "tessary: web view %s: the runtime could not make its controller "
+                             "(%s); trying once more from a new environment\n",
+                             label_.c_str(),
+                             system_message(static_cast<unsigned long>(outcome)).c_str());
+                std::fflush(stderr);
+                environment_.reset();
+                open_environment();
+                return;
+              }
+              controller_retries_ = 0;
+              check_environment_outcome(outcome);
               controller_ = held;
               check(controller_->get_CoreWebView2(webview_.put()));
               if (!webview_) check(E_POINTER);
@@ -526,7 +541,7 @@ void Win32Webview::open_controller() {
 
 void Win32Webview::set_up_webview() {
   if (!window_) return;
-  set_color_scheme(window_->theme());
+  join_profile();
   if (definition_.background_color || definition_.transparent) {
     if (auto controller2 = controller_.as<ICoreWebView2Controller2>()) {
       COREWEBVIEW2_COLOR color{255, 255, 255, 255};
@@ -556,13 +571,15 @@ void Win32Webview::show_page() {
   const std::string address = retry_address();
   if (address != "about:blank") check(webview_->Navigate(widen(address).c_str()));
   check(controller_->put_IsVisible(hidden_page_.visible() ? TRUE : FALSE));
+  // Whether the runtime raises GotFocus inside MoveFocus is not documented: its handler comes
+  // first, so that the window hears of the focus either way.
+  attach_window_handlers();
   // The window keeps its focus across a rebuild: the new page has it when the window has.
   if (first ? definition_.focus : GetForegroundWindow() == window_->hwnd()) {
     controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   }
   if (definition_.drag_drop_enabled) register_drop_targets();
   fit_to_parent();
-  attach_window_handlers();
   creation_finished(nullptr);
 }
 
@@ -582,7 +599,8 @@ void Win32Webview::apply_settings() {
   }
   // The browser's accelerator keys stay on: nothing in a window definition switches them off.
   if (auto s4 = settings.as<ICoreWebView2Settings4>()) {
-    check(s4->put_IsGeneralAutofillEnabled(definition_.general_autofill_enabled ? TRUE : FALSE));
+    // Profile-wide: what every window of the profile agrees on (join_profile).
+    check(s4->put_IsGeneralAutofillEnabled(profile_values_.autofill ? TRUE : FALSE));
   }
   if (auto s5 = settings.as<ICoreWebView2Settings5>()) {
     check(s5->put_IsPinchZoomEnabled(definition_.zoom_hotkeys_enabled ? TRUE : FALSE));
@@ -918,6 +936,7 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
   }
   ComPtr<IStream> content;
   if (FAILED(request->get_Content(reinterpret_cast<IStream**>(content.put())))) content.reset();
+  const bool body_kept_back = !content && bridge::announces_body(call.headers);
 
   // The reply may come later and from any thread: hold the request open with a deferral and
   // complete it on this thread. The runtime's objects stay here; the reply carries an id.
@@ -952,9 +971,11 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
   // than the body's limit.
   requests_.ipc_request(
       std::move(call),
-      [stream = content.get()](std::uint8_t* buffer, std::size_t capacity) {
-        return read_content(stream, buffer, capacity);
-      },
+      content ? bridge::BodyStream(
+                    [stream = content.get()](std::uint8_t* buffer, std::size_t capacity) {
+                      return read_content(stream, buffer, capacity);
+                    })
+              : bridge::absent_body(body_kept_back),
       [reply = std::move(reply)](HttpResponse response) { reply->send(std::move(response)); });
 }
 
@@ -1013,10 +1034,12 @@ void Win32Webview::end_top_document() {
 void Win32Webview::apply(std::string_view command, const Json& value) {
   if (!controller_ || !webview_) return;
   if (command == "set_webview_zoom") {
-    if (value.is_number()) {
-      zoom_ = value.get<double>();
-      controller_->put_ZoomFactor(*zoom_);
+    const double zoom = zoom_factor_of(value);
+    if (const HRESULT result = controller_->put_ZoomFactor(zoom); FAILED(result)) {
+      throw std::runtime_error("the web view did not take the zoom factor: " +
+                               system_message(static_cast<unsigned long>(result)));
     }
+    zoom_ = zoom;
   } else if (command == "internal_toggle_devtools") {
     // With the tools switched off the runtime opens nothing and says nothing.
     if (!definition_.devtools.value_or(true)) {
@@ -1059,22 +1082,22 @@ void Win32Webview::apply(std::string_view command, const Json& value) {
 void Win32Webview::run_editing_command(const Json& name) {
   // The engine's own editing commands, carried by a key press, act on the focused element as the
   // user's keys would; a script's execCommand could not paste.
-  static constexpr std::pair<std::string_view, const wchar_t*> kCommands[] = {
-      {"copy", L"copy"}, {"cut", L"cut"},   {"paste", L"paste"},
-      {"undo", L"undo"}, {"redo", L"redo"}, {"select_all", L"selectAll"},
-  };
   if (!name.is_string()) return;
-  const wchar_t* command = nullptr;
-  for (const auto& [edit, cdp] : kCommands) {
-    if (name.get_ref<const std::string&>() == edit) command = cdp;
-  }
-  if (!command) return;
-  const std::wstring down =
-      std::wstring(L"{\"type\":\"rawKeyDown\",\"commands\":[\"") + command + L"\"]}";
-  auto ignore = [] { return DevToolsMethodCompleted::make([](HRESULT, LPCWSTR) { return S_OK; }); };
-  webview_->CallDevToolsProtocolMethod(L"Input.dispatchKeyEvent", down.c_str(), ignore().get());
-  webview_->CallDevToolsProtocolMethod(L"Input.dispatchKeyEvent", L"{\"type\":\"keyUp\"}",
-                                       ignore().get());
+  devtools_calls_.run(editing_key_events(name.get_ref<const std::string&>()));
+}
+
+bool Win32Webview::send_devtools_call(const DevToolsCall& call,
+                                      OrderedDevToolsCalls::Completed completed) {
+  if (!webview_) return false;
+  // The runtime may process DevTools calls out of order; the next waits for this completion.
+  auto handler = DevToolsMethodCompleted::make(
+      [alive = std::weak_ptr<bool>(alive_), completed = std::move(completed)](HRESULT, LPCWSTR) {
+        const auto live = alive.lock();
+        if (live && *live) completed();
+        return S_OK;
+      });
+  return SUCCEEDED(webview_->CallDevToolsProtocolMethod(widen(call.method).c_str(),
+                                                        widen(call.params).c_str(), handler.get()));
 }
 
 void Win32Webview::clear_browsing_data(std::function<void(std::optional<std::string>)> done) {
@@ -1194,15 +1217,43 @@ void Win32Webview::focus() {
   if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
+void Win32Webview::join_profile() {
+  // The runtime keeps the colour scheme and autofill once for the whole profile, which every
+  // window's web view shares: it gets what their windows agree on (shared_profile.hpp).
+  profile_values_ = backend_.profile_settings().join(
+      reinterpret_cast<std::uintptr_t>(this), definition_.incognito,
+      {window_->theme(), definition_.general_autofill_enabled},
+      [this](const ProfileChange& change) { return write_profile(change); });
+  // Autofill is written with the other settings.
+  write_profile({profile_values_.scheme, std::nullopt});
+}
+
 void Win32Webview::set_color_scheme(Theme theme) {
+  write_profile(backend_.profile_settings().change(reinterpret_cast<std::uintptr_t>(this),
+                                                   {theme, definition_.general_autofill_enabled}));
+}
+
+bool Win32Webview::write_profile(const ProfileChange& change) {
+  if (!webview_) return false;
   // A runtime without profiles keeps following the system; failures change nothing.
-  auto webview13 = webview_.as<ICoreWebView2_13>();
-  if (!webview13) return;
-  ComPtr<ICoreWebView2Profile> profile;
-  if (FAILED(webview13->get_Profile(profile.put())) || !profile) return;
-  profile->put_PreferredColorScheme(theme == Theme::Dark
-                                        ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
-                                        : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
+  if (change.scheme) {
+    ComPtr<ICoreWebView2Profile> profile;
+    if (auto webview13 = webview_.as<ICoreWebView2_13>()) webview13->get_Profile(profile.put());
+    if (profile) {
+      static constexpr COREWEBVIEW2_PREFERRED_COLOR_SCHEME kSchemes[] = {
+          COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO, COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT,
+          COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK};
+      profile->put_PreferredColorScheme(kSchemes[static_cast<int>(*change.scheme)]);
+    }
+  }
+  if (change.autofill) {
+    ComPtr<ICoreWebView2Settings> settings;
+    webview_->get_Settings(settings.put());
+    if (auto s4 = settings.as<ICoreWebView2Settings4>()) {
+      s4->put_IsGeneralAutofillEnabled(*change.autofill ? TRUE : FALSE);
+    }
+  }
+  return true;
 }
 
 }  // namespace tessary::host::win32

@@ -17,6 +17,7 @@
 #include "host/win32/policy/browser_process_options.hpp"
 #include "host/win32/policy/document_scripts.hpp"
 #include "host/win32/policy/webview2_failure.hpp"
+#include "host/win32/policy/webview_commands.hpp"
 
 namespace tessary::host::win32 {
 
@@ -117,6 +118,10 @@ class Win32Webview final : public NativeWebview {
   void end_top_document();
   void join_browser_process(const BrowserProcessOptions& options);
   void take_steps(const std::vector<HiddenPageStep>& steps);
+  bool send_devtools_call(const DevToolsCall& call, OrderedDevToolsCalls::Completed completed);
+  // The profile's colour scheme and autofill, shared with every other window's web views.
+  void join_profile();
+  bool write_profile(const ProfileChange& change);
 
   // Engine failures (webview_recovery.cpp).
   void attach_failure_handlers();
@@ -124,7 +129,8 @@ class Win32Webview final : public NativeWebview {
   // Ends the full screen a page started, once the page is gone.
   void leave_page_fullscreen();
   std::string retry_address() const;
-  void on_process_failed(int kind, int reason, std::optional<int> exit_code);
+  void on_process_failed(int kind, int reason, std::optional<int> exit_code,
+                         std::chrono::steady_clock::time_point reported);
   void browser_process_exited();
   void drop_dead_engine();
   void start_rebuild();
@@ -162,6 +168,15 @@ class Win32Webview final : public NativeWebview {
   // Set by commands, and applied again to an engine built after a failure.
   std::optional<double> zoom_;
   std::optional<std::optional<Color>> background_;
+  // Failed controller creations tried again in this build (retry_controller_creation).
+  int controller_retries_ = 0;
+  // What the profile took when this engine joined it.
+  ProfileValues profile_values_;
+  // Key events of editing commands, each sent once the runtime completed the one before.
+  OrderedDevToolsCalls devtools_calls_{
+      [this](const DevToolsCall& call, OrderedDevToolsCalls::Completed completed) {
+        return send_devtools_call(call, std::move(completed));
+      }};
   // Whether the window is in full screen because the page asked for it.
   bool page_fullscreen_ = false;
   PhysicalSize last_client_;

@@ -72,15 +72,17 @@ void Win32Webview::attach_failure_handlers() {
         const auto read = read_report(args);
         if (!read) return S_OK;
         const FailureReport report = *read;
+        // Repeats of one hang are told apart from a new one by when the runtime raised them.
+        const auto reported = std::chrono::steady_clock::now();
         const std::string line =
             failure_log_line(label_, process_failed_kind_name(report.kind),
                              process_failed_reason_name(report.reason), report.exit_code);
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
-        backend_.post([this, alive, build, report] {
+        backend_.post([this, alive, build, report, reported] {
           const auto still = alive.lock();
           if (still && *still && build == build_) {
-            on_process_failed(report.kind, report.reason, report.exit_code);
+            on_process_failed(report.kind, report.reason, report.exit_code, reported);
           }
         });
         return S_OK;
@@ -126,15 +128,11 @@ std::string Win32Webview::retry_address() const {
   return committed_url_.empty() ? start_url_ : committed_url_;
 }
 
-void Win32Webview::on_process_failed(int kind, int reason, std::optional<int> exit_code) {
+void Win32Webview::on_process_failed(int kind, int reason, std::optional<int> exit_code,
+                                     std::chrono::steady_clock::time_point reported) {
   const EngineFailure failure = engine_failure_of_kind(kind);
   if (dead_ && failure != EngineFailure::browser_process_exited) return;
-  const auto now = std::chrono::steady_clock::now();
-  // The runtime repeats "unresponsive" while it lasts; one after a silence is a new episode.
-  if (failure == EngineFailure::renderer_unresponsive && !unresponsive_.continues(now)) {
-    recovery_.on_responsive();
-  }
-  const RecoveryAction action = recovery_.on_failure(failure, now);
+  const RecoveryAction action = weigh_process_failure(recovery_, unresponsive_, failure, reported);
   const std::string detail = std::string(process_failed_kind_name(kind)) + " (" +
                              std::string(process_failed_reason_name(reason)) + ", exit code " +
                              exit_code_text(exit_code) + ")";

@@ -242,14 +242,22 @@ expected_sequence=(
   "fake: script window.__check = 1;$"
   "fake: navigate https://app.tsy.io/$"
   "fake: controller visible true$"
-  "fake: controller focus 0$"
-  "fake: controller AllowExternalDrop false$"
-  # The window's client area: the definition's 1440 x 900 at 96 dpi (Xvfb), all of it the view.
-  "fake: controller bounds 1440x900$"
   "fake: handler ContainsFullScreenElementChanged$"
   "fake: handler GotFocus$"
   "fake: handler LostFocus$"
+  # The focus handlers are there before the focus moves.
+  "fake: controller focus 0 (GotFocus handlers 1)$"
+  "fake: controller AllowExternalDrop false$"
+  # The window's client area: the definition's 1440 x 900 at 96 dpi (Xvfb), all of it the view.
+  "fake: controller bounds 1440x900$"
   "webview created$"
+  # Zoom: the runtime gets only factors above 0, and its failure is the command's.
+  "fake: controller zoom 1.5$"
+  "zoom 1.5 set$"
+  "zoom 0 refused: a zoom factor is a finite number greater than 0$"
+  "zoom -2 refused: a zoom factor is a finite number greater than 0$"
+  "fake: controller zoom 13$"
+  "zoom 13 refused: the web view did not take the zoom factor: "
   "fake: execute document.title$"
   "navigation starting https://app.tsy.io/ allowed$"
   "fake: navigation https://app.tsy.io/ goes ahead$"
@@ -289,6 +297,13 @@ expected_sequence=(
   "fake: controller close$"
   "page closed$"
 )
+# Editing commands: each key event is sent once the one before it has completed (the double's
+# completions come later, after the page's traffic; the window may close before the rest).
+editing_sequence=(
+  "fake: devtools Input.dispatchKeyEvent {\"type\":\"rawKeyDown\",\"commands\":\[\"copy\"\]}$"
+  "fake: devtools completed Input.dispatchKeyEvent {\"type\":\"rawKeyDown\",\"commands\":\[\"copy\"\]}$"
+  "fake: devtools Input.dispatchKeyEvent {\"type\":\"keyUp\"}$"
+)
 in_order() {  # in_order <log> <pattern>...: each pattern matches a later line than the one before
   local log="$1" line=0 pattern found
   shift
@@ -309,6 +324,10 @@ check "a cut request body never reaches the shell" \
   test "$(grep -c '^ipc POST' "$artifacts/fake.log")" = 1
 check "the runtime's objects are referenced on their own thread only (a reply from another thread)" \
   test "$(grep -c 'cross-thread reference' "$artifacts/fake.log")" = 0
+check "editing commands: the key-up is sent after the completion of the key-down" \
+  in_order "$artifacts/fake.log" "${editing_sequence[@]}"
+check "the runtime double gets no zoom factor of 0 or less" \
+  test "$(grep -c '^fake: controller zoom -\|^fake: controller zoom 0$' "$artifacts/fake.log")" = 0
 check "no setting the runtime double did not expect" \
   test "$(grep -c '^fake: setting' "$artifacts/fake.log")" = 9
 check "closing the window after the page closed ends with status 0" \
@@ -352,6 +371,8 @@ product_sequence=(
 )
 check "tessary.exe: the shell answers the runtime double's page, in order" \
   in_order "$artifacts/product.log" "${product_sequence[@]}"
+check "tessary.exe: a body the runtime keeps back (Content-Length 7, no stream) is answered 400, like a failing one" \
+  test "$(grep -c '^fake: resource response (deferred) 400 Bad Request .* the request body could not be read whole$' "$artifacts/product.log")" = 2
 check "tessary.exe: a call with a wrong invoke key is dropped with its body unread" \
   test "$(grep -c 'a body that must stay unread was read' "$artifacts/product.log"):$(tr -d '\r' < "$artifacts/product.err" | grep -c '^tessary: dropped a command call that carried a wrong invoke key$')" = 0:1
 check "tessary.exe: closing its window ends with status 0 and nothing else on standard error" \
@@ -448,6 +469,28 @@ for mode in quit-before-webview quit-after-webview; do
   check "[$mode] a quit message with parameter 7 ends with status 0, nothing on standard error" \
     test "$(cat "$artifacts/quit.status" 2>/dev/null):$(tr -d '\r' < "$artifacts/quit.err")" = 0:
 done
+
+# A controller creation that fails is tried once more from a new environment; a second failure
+# ends the creation with the runtime's error.
+for failures in 1 2; do
+  WINEPREFIX="$fake_prefix" TESSARY_FAKE_CONTROLLER_FAILURES=$failures \
+    wine_session retry 1920x1080x24 "$out/tessary-win32-check.exe" quit-after-webview
+  tr -d '\r' < "$artifacts/retry.out" > "$artifacts/retry-$failures.log"
+  tr -d '\r' < "$artifacts/retry.err" > "$artifacts/retry-$failures.err"
+done
+check "a failed controller creation is tried once from a new environment, and only once" \
+  test "$(grep -c '^fake: create environment' "$artifacts/retry-1.log"):$(grep -c '^webview created$' "$artifacts/retry-1.log"):$(grep -c 'trying once more from a new environment$' "$artifacts/retry-1.err"):$(grep -c '^fake: create environment' "$artifacts/retry-2.log"):$(grep -c '^webview created$' "$artifacts/retry-2.log"):$(cat "$artifacts/retry.status" 2>/dev/null)" = 2:1:1:2:0:101
+
+# Two windows on one profile, autofill off in the first only: the profile keeps it off while both
+# are open, as the last value written holds for every web view of the profile. (The second
+# window asks for the dark theme, but windows under Wine are always light: the colour scheme's
+# agreement is held by the SharedProfile unit tests.)
+WINEPREFIX="$fake_prefix" TESSARY_FAKE_PAGE_STAYS=1 \
+  wine_session profile 1920x1080x24 "$out/tessary-win32-check.exe" two-windows
+tr -d '\r' < "$artifacts/profile.out" > "$artifacts/profile.log"
+autofill="$(grep '^fake: setting IsGeneralAutofillEnabled' "$artifacts/profile.log" | awk '{print $NF}' | tr '\n' ' ')"
+check "two windows whose autofill differs: the profile keeps it off while both are open" \
+  test "$(grep -c '^second webview created$' "$artifacts/profile.log"):$autofill" = "1:false false "
 
 # --- Menus ----------------------------------------------------------------------------------------
 # The Windows backend's menu bar and popup menus, without a web view.

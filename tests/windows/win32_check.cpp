@@ -90,9 +90,18 @@ int main(int argc, char** argv) {
     auto backend = host::make_win32_backend({"io.tsy.app", check_icon()});
     Observer observer(*backend);
     Requests requests;
-    const WindowDefinition definition = main_window_definition();
+    WindowDefinition definition = main_window_definition();
+    if (mode == "two-windows") {
+      definition.theme = Theme::Light;
+      definition.general_autofill_enabled = false;
+    }
     std::unique_ptr<NativeWindow> window;
     std::unique_ptr<NativeWebview> webview;
+    WindowDefinition second_definition = main_window_definition();
+    IdleObserver second_observer;
+    Requests second_requests;
+    std::unique_ptr<NativeWindow> second_window;
+    std::unique_ptr<NativeWebview> second_webview;
     const int status = backend->run([&] {
       window = backend->create_window(definition, observer);
       WebviewSetup setup;
@@ -111,10 +120,44 @@ int main(int argc, char** argv) {
       std::printf("webview created\n");
       std::fflush(stdout);
       if (mode == "quit-after-webview") PostQuitMessage(7);
+      if (mode == "two-windows") {
+        // A second window, dark where the first is light, and autofill on where the first has
+        // it off: both web views share one profile, which must not take the second window's
+        // values for the first one's pages.
+        second_definition.label = "second";
+        second_definition.theme = Theme::Dark;
+        second_definition.general_autofill_enabled = true;
+        second_window = backend->create_window(second_definition, second_observer);
+        WebviewSetup second_setup = setup;
+        second_setup.label = "second";
+        second_setup.window_label = "second";
+        second_setup.definition = &second_definition;
+        second_webview = backend->create_webview(*second_window, second_setup, second_requests);
+        std::printf("second webview created\n");
+        std::fflush(stdout);
+        second_window->destroy();
+        window->destroy();
+        return;
+      }
+      // Commands the web view carries out on the runtime: zoom factors, taken or refused, and
+      // two editing commands, whose key events go one completion at a time.
+      for (const double zoom : {1.5, 0.0, -2.0, 13.0}) {
+        try {
+          webview->apply("set_webview_zoom", zoom);
+          std::printf("zoom %g set\n", zoom);
+        } catch (const std::exception& e) {
+          std::printf("zoom %g refused: %s\n", zoom, e.what());
+        }
+      }
+      webview->apply("edit", "copy");
+      webview->apply("edit", "paste");
+      std::fflush(stdout);
       // Scripts may be evaluated from any thread; the backend carries them to this one.
       std::thread([&] { webview->eval("document.title"); }).join();
       requests.on_close = [&] { window->destroy(); };
     });
+    second_webview.reset();
+    second_window.reset();
     webview.reset();
     window.reset();
     return status;

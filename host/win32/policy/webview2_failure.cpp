@@ -65,10 +65,24 @@ bool is_engine_document(std::string_view address) {
   return address.empty() || address.starts_with("about:") || address.starts_with("data:");
 }
 
-bool UnresponsiveEpisodes::continues(Clock::time_point now) {
-  const bool same = last_ && now - *last_ <= kSilence;
-  last_ = now;
+bool retry_controller_creation(std::int32_t result, int retries_so_far) {
+  return result < 0 && result != kInvalidStateResult && result != kAbortResult &&
+         retries_so_far < 1;
+}
+
+bool UnresponsiveEpisodes::continues(Clock::time_point reported) {
+  const bool same = last_ && reported - *last_ <= kSilence;
+  last_ = reported;
   return same;
+}
+
+RecoveryAction weigh_process_failure(EngineRecovery& recovery, UnresponsiveEpisodes& episodes,
+                                     EngineFailure failure,
+                                     UnresponsiveEpisodes::Clock::time_point reported) {
+  if (failure == EngineFailure::renderer_unresponsive && !episodes.continues(reported)) {
+    recovery.on_responsive();
+  }
+  return recovery.on_failure(failure, reported);
 }
 
 }  // namespace tessary::host

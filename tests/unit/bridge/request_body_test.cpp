@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tessary::bridge {
@@ -72,6 +73,31 @@ TEST(RequestBody, ACutBodyIsAnErrorNotAShorterBody) {
   EXPECT_EQ(lying.status, BodyStatus::ReadFailed);
   EXPECT_EQ(body_error_response(BodyStatus::TooLarge, 10).status, 413);
   EXPECT_EQ(body_error_response(BodyStatus::ReadFailed, 10).status, 400);
+}
+
+TEST(RequestBody, ABodyAnnouncedButNotHandedOverIsAnErrorNotAnEmptyBody) {
+  struct Case {
+    HttpHeaders headers;
+    bool announced;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{{"Content-Length", "0"}}, false},
+      {{{"Content-Type", "application/json"}}, false},
+      {{{"content-length", "7"}}, true},
+      {{{"Content-Length", " 12 "}}, true},
+      {{{"Content-Length", "x"}}, true},
+      {{{"Transfer-Encoding", "chunked"}}, true},
+  };
+  for (const Case& c : cases) {
+    const std::string name =
+        c.headers.empty() ? "no headers" : c.headers[0].first + ": " + c.headers[0].second;
+    EXPECT_EQ(announces_body(c.headers), c.announced) << name;
+    const RequestBody read = read_request_body(absent_body(c.announced), kMaxJsonBody);
+    EXPECT_EQ(read.status, c.announced ? BodyStatus::ReadFailed : BodyStatus::Complete) << name;
+    EXPECT_TRUE(read.bytes.empty()) << name;
+  }
+  EXPECT_EQ(body_error_response(BodyStatus::ReadFailed, kMaxJsonBody).status, 400);
 }
 
 }  // namespace

@@ -71,5 +71,67 @@ TEST(UnresponsiveEpisodes, RepeatedReportsContinueAndASilenceOrSignOfLifeStartsO
   EXPECT_FALSE(episodes.continues(t0 + 31s));
 }
 
+TEST(UnresponsiveEpisodes, AHangReportedEveryFewSecondsIsEndedOnceTheGraceIsOver) {
+  using namespace std::chrono_literals;
+  using Clock = UnresponsiveEpisodes::Clock;
+  // Report intervals the runtime may use for one hang: its example of 15 s, and repeats that
+  // come a little late (measured when the event was raised, the loop may add more).
+  const Clock::duration intervals[] = {1s, 5s, 15s, 15s + 250ms, 16s, 20s, 29s};
+  for (const Clock::duration interval : intervals) {
+    const auto name = std::chrono::duration_cast<std::chrono::milliseconds>(interval).count();
+    EngineRecovery recovery;
+    UnresponsiveEpisodes episodes;
+    const auto t0 = Clock::time_point{} + 1h;
+    RecoveryAction action = RecoveryAction::none;
+    Clock::time_point at = t0;
+    for (int report = 0; report < 20 && action == RecoveryAction::none; ++report) {
+      at = t0 + report * interval;
+      action = weigh_process_failure(recovery, episodes, EngineFailure::renderer_unresponsive, at);
+    }
+    EXPECT_EQ(action, RecoveryAction::end_renderer_and_reload) << name << " ms apart";
+    // Not before the grace, and at the first report after it.
+    EXPECT_GE(at - t0, EngineRecovery::kUnresponsiveGrace) << name << " ms apart";
+    EXPECT_LT(at - t0 - interval, EngineRecovery::kUnresponsiveGrace) << name << " ms apart";
+  }
+}
+
+TEST(UnresponsiveEpisodes, ReportsFurtherApartThanALateRepeatAreSeparateHangs) {
+  using namespace std::chrono_literals;
+  using Clock = UnresponsiveEpisodes::Clock;
+  EngineRecovery recovery;
+  UnresponsiveEpisodes episodes;
+  const auto t0 = Clock::time_point{} + 1h;
+  const auto gap = UnresponsiveEpisodes::kSilence + 1s;
+  for (int report = 0; report < 5; ++report) {
+    EXPECT_EQ(weigh_process_failure(recovery, episodes, EngineFailure::renderer_unresponsive,
+                                    t0 + report * gap),
+              RecoveryAction::none)
+        << report;
+  }
+  // Other failures pass through to the recovery policy as they are.
+  EXPECT_EQ(weigh_process_failure(recovery, episodes, EngineFailure::renderer_exited, t0 + 5 * gap),
+            RecoveryAction::reload);
+}
+
+TEST(ControllerCreation, AFailureIsTriedOnceMoreUnlessNoNewAttemptCanHelp) {
+  struct Case {
+    std::int32_t result;
+    int retries;
+    bool retry;
+  };
+  const Case cases[] = {
+      {static_cast<std::int32_t>(0x80004005u), 0, true},   // E_FAIL
+      {static_cast<std::int32_t>(0x80070005u), 0, true},   // E_ACCESSDENIED
+      {static_cast<std::int32_t>(0x80004005u), 1, false},  // once only
+      {kInvalidStateResult, 0, false},                     // other options on the profile folder
+      {kAbortResult, 0, false},                            // the window went
+      {0, 0, false},                                       // S_OK
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(retry_controller_creation(c.result, c.retries), c.retry)
+        << std::hex << c.result << " after " << c.retries;
+  }
+}
+
 }  // namespace
 }  // namespace tessary::host

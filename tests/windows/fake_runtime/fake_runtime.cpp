@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -21,6 +22,7 @@
 
 #include "host/win32/webview2_commits.hpp"
 #include "host/win32/webview2_frames.hpp"
+#include "host/win32/webview2_keys.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
 #include "tests/windows/runtime_common/resources.hpp"
@@ -434,6 +436,23 @@ class Webview final
     log("execute " + narrow(script));
     return S_OK;
   }
+  // Completes later, as the runtime does; a call that waits for the completion before it comes
+  // is logged after its "completed" line.
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR method, LPCWSTR params,
+      ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override {
+    const std::string text = narrow(method) + " " + narrow(params);
+    log("devtools " + text);
+    if (handler) {
+      handler->AddRef();
+      later([handler, text] {
+        log("devtools completed " + text);
+        handler->Invoke(S_OK, L"{}");
+        handler->Release();
+      });
+    }
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     log("filter " + (uri ? narrow(uri) : std::string("(null)")) + " " + std::to_string(context));
@@ -581,6 +600,15 @@ class Webview final
                 COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", std::string(cut.body),
                 std::move(headers));
       }
+      // A body the runtime keeps back: the request announces 7 bytes, and no stream comes.
+      HeaderList kept_back = {{L"Content-Type", L"application/json"},
+                              {L"Content-Length", L"7"},
+                              {L"Shell-Callback", L"9"},
+                              {L"Shell-Error", L"10"},
+                              {L"Origin", L"https://app.tsy.io"}};
+      if (!invoke_key_.empty()) kept_back.emplace_back(L"Shell-Invoke-Key", widen(invoke_key_));
+      request(L"http://ipc.localhost/plugin%3Aapp%7Cversion",
+              COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", "", std::move(kept_back));
       request(L"http://shell.localhost/index.html?x=1", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
               L"GET", "", {});
       // The local origin's host on another port and scheme, and a look-alike host.
@@ -631,8 +659,13 @@ class Webview final
     }
     later([this] {
       log_drop_targets();
-      log("page asks to close");
-      if (close_) close_->Invoke(this, nullptr);
+      // TESSARY_FAKE_PAGE_STAYS=1: the page stays until its window is closed.
+      if (std::getenv("TESSARY_FAKE_PAGE_STAYS")) {
+        log("page stays");
+      } else {
+        log("page asks to close");
+        if (close_) close_->Invoke(this, nullptr);
+      }
       Release();
     });
   }
@@ -677,18 +710,32 @@ class Controller final
         std::to_string(bounds.bottom - bounds.top));
     return S_OK;
   }
+  // Says how many GotFocus handlers would hear of it if the runtime raised the event inside the
+  // call (whether it does is not documented).
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
-    log("controller focus " + std::to_string(reason));
+    log("controller focus " + std::to_string(reason) + " (GotFocus handlers " +
+        std::to_string(got_focus_handlers_) + ")");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler*,
                                          EventRegistrationToken*) override {
     log("handler GotFocus");
+    ++got_focus_handlers_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler*,
                                           EventRegistrationToken*) override {
     log("handler LostFocus");
+    return S_OK;
+  }
+  // A factor of 0 or less is not allowed; 13 stands for a call the runtime fails for reasons of
+  // its own (a closed controller answers ERROR_INVALID_STATE).
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoom) override {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", zoom);
+    log(std::string("controller zoom ") + text);
+    if (!(zoom > 0)) return E_INVALIDARG;
+    if (zoom == 13) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
@@ -704,6 +751,7 @@ class Controller final
  private:
   Webview* webview_;
   RECT bounds_{};
+  int got_focus_handlers_ = 0;
 };
 
 class ControllerOptions final
@@ -735,7 +783,22 @@ class Environment final
     char cls[64] = {};
     GetClassNameA(parent, cls, sizeof cls);
     log(std::string("create controller in ") + cls);
+    // TESSARY_FAKE_CONTROLLER_FAILURES=N: the first N creations complete with E_FAIL and no
+    // controller, as a runtime that was updated under the environment may.
+    static int failures = [] {
+      const char* text = std::getenv("TESSARY_FAKE_CONTROLLER_FAILURES");
+      return text ? std::atoi(text) : 0;
+    }();
     handler->AddRef();
+    if (failures > 0) {
+      --failures;
+      later([handler] {
+        log("controller creation fails");
+        handler->Invoke(E_FAIL, nullptr);
+        handler->Release();
+      });
+      return S_OK;
+    }
     later([handler, parent] {
       add_runtime_window("controller's window", parent);
       auto* controller = new Controller();
