@@ -85,12 +85,12 @@ describe('a local page in the main window, its frames and its origin', () => {
           main.failPrimary = false;
         }
       }
-      assert.deepEqual(byRoute.channel.local, { ok: 'Tessary' });
-      assert.deepEqual(byRoute.primary.local, { ok: 'Tessary' });
-      // The gate refuses the foreign frame's address on the channel; the primary route refuses it
-      // too (before the gate).
-      assert.deepEqual(byRoute.channel.foreign, { error: 'Command plugin:window|title not allowed by ACL' });
-      assert.deepEqual(byRoute.primary.foreign, { error: 'Origin header is not a valid URL' });
+      // An iframe calls over its own message channel whether or not the ipc address works: only
+      // that route names the document that asked. The gate refuses the foreign frame's address.
+      for (const route of ['primary', 'channel']) {
+        assert.deepEqual(byRoute[route].local, { ok: 'Tessary' }, route);
+        assert.deepEqual(byRoute[route].foreign, { error: 'Command plugin:window|title not allowed by ACL' }, route);
+      }
     } finally {
       stranger.close();
     }

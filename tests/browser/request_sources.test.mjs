@@ -75,11 +75,18 @@ describe('requests of frames and workers under the shell\'s addresses', { skip: 
         for (const frame of [framed, sandboxed]) {
           assert.equal(await frame.title(), 'Tessary', 'the shell serves the framed document');
         }
-        // The frames' calls take the ipc address; answered or refused, the shell answers them.
+        // The frames' calls go over their own message channels; answered or refused, the shell
+        // answers them. A frame's own request to the ipc address reaches the shell too.
         const calls = { framed: await invokeIn(framed, 'plugin:window|title'), sandboxed: await invokeIn(sandboxed, 'plugin:window|title') };
         for (const [name, call] of Object.entries(calls)) assert.ok(!('pending' in call), `${name}: ${JSON.stringify(call)}`);
+        for (const frame of [framed, sandboxed]) {
+          const status = await evaluateWithDeadlines(frame, (settleWithin) =>
+            settleWithin(fetch('http://ipc.localhost/', { mode: 'no-cors' }).then(() => 'settled'), 10000),
+          );
+          assert.ok(!('pending' in status), JSON.stringify(status));
+        }
         const raised = main.requests.filter((r) => r.source === 'other-frame');
-        assert.ok(raised.some((r) => r.url.startsWith('http://ipc.localhost/')), 'the frames\' calls reached the shell');
+        assert.ok(raised.some((r) => r.url.startsWith('http://ipc.localhost/')), 'the frames\' requests to the ipc address reached the shell');
         assert.ok(raised.every((r) => r.response), 'the shell answered every request it saw');
       });
       assert.deepEqual(port80.requests.map((r) => `${r.method} ${r.url}`), [], 'requests that left the shell');
