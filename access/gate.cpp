@@ -3,6 +3,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "base/echo.hpp"
+
 namespace tessary::access {
 namespace {
 
@@ -33,15 +35,15 @@ CallTarget split_command_key(std::string_view key) {
 }
 
 std::string not_allowed_message(std::string_view key) {
-  return "Command " + std::string(key) + " not allowed by ACL";
+  return "Command " + echoed(key) + " not allowed by ACL";
 }
 
 std::string plugin_not_found_message(std::string_view module) {
-  return "plugin " + std::string(module) + " not found";
+  return "plugin " + echoed(module) + " not found";
 }
 
 std::string command_not_found_message(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
+  return "Command " + echoed(name) + " not found";
 }
 
 struct Gate::Impl {

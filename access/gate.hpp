@@ -27,7 +27,7 @@ CallTarget split_command_key(std::string_view key);
 // The key of the channel data fetch, which passes the gate from any origin.
 inline constexpr std::string_view channel_fetch_key = "plugin:__SHELL_CHANNEL__|fetch";
 
-// The texts a page receives when a call is refused.
+// The texts a page receives when a call is refused; the names in them are cut as echoed() cuts.
 std::string not_allowed_message(std::string_view key);          // the gate's refusal
 std::string plugin_not_found_message(std::string_view module);  // no module of that name
 // A module call whose module lacks the command (pass the command name), or an application call

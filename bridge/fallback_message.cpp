@@ -1,5 +1,6 @@
 #include "bridge/fallback_message.hpp"
 
+#include "base/echo.hpp"
 #include "bridge/request_body.hpp"
 #include "bridge/text_checks.hpp"
 
@@ -76,7 +77,7 @@ FallbackParse parse_fallback_message(std::string_view text) {
   try {
     document = Json::parse(text);
   } catch (const Json::exception& e) {
-    out.error = e.what();
+    out.error = echoed(e.what());
     return out;
   }
   try {
@@ -95,7 +96,7 @@ FallbackParse parse_fallback_message(std::string_view text) {
     }
     out.message = std::move(message);
   } catch (const Failure& failure) {
-    out.error = failure.message;
+    out.error = echoed(failure.message);
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "bridge/primary_request.hpp"
 
+#include "base/echo.hpp"
 #include "bridge/request_body.hpp"
 #include "bridge/text_checks.hpp"
 
@@ -80,7 +81,7 @@ PrimaryHeadCheck check_primary_head(const HttpRequest& request) {
   if (!error) return out;
 
   if (content_type != kOctetStream && content_type != kJson) {
-    out.error = "content type " + content_type + " is not implemented";
+    out.error = "content type " + echoed(content_type) + " is not implemented";
     return out;
   }
   out.head = PrimaryHead{content_type == kJson, *key, *origin, *callback, *error};
@@ -108,7 +109,7 @@ PrimaryParse parse_primary_body(PrimaryHead head, HttpRequest request) {
     try {
       call.body = Json::parse(text);
     } catch (const Json::exception& e) {
-      out.error = e.what();
+      out.error = echoed(e.what());
       return out;
     }
   }

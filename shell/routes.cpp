@@ -2,9 +2,11 @@
 
 #include "bridge/channel.hpp"
 #include "bridge/fallback_message.hpp"
+#include "bridge/message_head.hpp"
 #include "bridge/primary_request.hpp"
 #include "bridge/reply_scripts.hpp"
 #include "bridge/scripts.hpp"
+#include "bridge/text_checks.hpp"
 #include "shell/channel_shell.hpp"
 #include "shell/shell.hpp"
 
@@ -31,6 +33,14 @@ void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRe
   }
   // A caller without the key costs no more than its headers: its body is never read.
   if (!shell.admit_invoke_key(checked.head->invoke_key)) return;
+  // Nor does a call the access rules refuse: they need only the address and the headers.
+  const std::string window_label = shell.window_of_webview(webview_label);
+  Shell::CallDecision decision = shell.decide(command_key_from_url(request.url), window_label,
+                                              webview_label, checked.head->origin);
+  if (decision.refusal) {
+    respond(reply_response(CallReply::error(*decision.refusal)));
+    return;
+  }
   const std::size_t limit = body_limit(*checked.head);
   RequestBody read = read_request_body(body, limit);
   if (read.status != BodyStatus::Complete) {
@@ -43,13 +53,12 @@ void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRe
     respond(text_response(parsed.status, parsed.error));
     return;
   }
-  const std::string window_label = shell.window_of_webview(webview_label);
   // A reply for a document that is gone is dropped: the engine has abandoned its request.
-  shell.dispatch(std::move(*parsed.call), window_label, webview_label,
-                 ReplySink([respond = std::move(respond),
-                            document = shell.document_token(webview_label)](CallReply reply) {
-                   if (document.live()) respond(reply_response(std::move(reply)));
-                 }));
+  shell.run_decided(std::move(decision), std::move(*parsed.call), window_label, webview_label,
+                    ReplySink([respond = std::move(respond),
+                               document = shell.document_token(webview_label)](CallReply reply) {
+                      if (document.live()) respond(reply_response(std::move(reply)));
+                    }));
 }
 
 void handle_primary_request(Shell& shell, std::string_view webview_label, HttpRequest request,
@@ -97,12 +106,34 @@ void handle_fallback_message(Shell& shell, std::string_view webview_label,
   // A frame document lives only as long as its top document too.
   if (frame) frame->document = frame->document.within(shell.document_token(webview_label));
   ChannelTarget target = channel_target(shell, webview_label, page_url, frame ? &*frame : nullptr);
+  // The key and the access decision come from the head alone: a text that fails either costs no
+  // more than its head, however long the rest.
+  MessageHeadScan scanned = scan_message_head(text);
+  if (!scanned.head) {
+    target.eval(console_error_script(scanned.error));
+    return;
+  }
+  const MessageHead& head = *scanned.head;
+  if (!shell.admit_invoke_key(head.invoke_key)) return;
+  const std::string window_label = shell.window_of_webview(webview_label);
+  Shell::CallDecision decision = shell.decide(head.cmd, window_label, webview_label, page_url);
+  if (decision.refusal) {
+    answer_by_script(target, head.callback, head.error, false, CallReply::error(*decision.refusal));
+    return;
+  }
+
   FallbackParse parsed = parse_fallback_message(text);
   if (!parsed.message) {
     target.eval(console_error_script(parsed.error));
     return;
   }
   FallbackMessage& message = *parsed.message;
+  // A member named twice reads as its last copy; the call that was decided is the head's.
+  if (message.cmd != head.cmd || message.callback != head.callback || message.error != head.error ||
+      message.invoke_key != head.invoke_key) {
+    target.eval(console_error_script("the call's head and its members disagree"));
+    return;
+  }
   const bool may_use_channel =
       message.cmd != kFetchChannelDataCommand && !message.custom_protocol_ipc_blocked;
 
@@ -117,9 +148,8 @@ void handle_fallback_message(Shell& shell, std::string_view webview_label,
 
   const std::uint32_t callback = request.callback;
   const std::uint32_t error = request.error;
-  const std::string window_label = shell.window_of_webview(webview_label);
-  shell.dispatch(
-      std::move(request), window_label, webview_label,
+  shell.run_decided(
+      std::move(decision), std::move(request), window_label, webview_label,
       ReplySink([target = std::move(target), callback, error, may_use_channel](CallReply reply) {
         answer_by_script(target, callback, error, may_use_channel, std::move(reply));
       }),

@@ -216,7 +216,17 @@ bool Shell::invoke_key_matches(std::string_view key) const {
 
 bool Shell::admit_invoke_key(std::string_view key) const {
   if (invoke_key_matches(key)) return true;
-  std::fputs("tessary: dropped a command call that carried a wrong invoke key\n", stderr);
+  const std::uint64_t count = dropped_calls_.fetch_add(1) + 1;
+  std::uint64_t tenfold = 1;
+  while (tenfold < count && tenfold <= UINT64_MAX / 10) tenfold *= 10;
+  if (count == 1) {
+    std::fputs("tessary: dropped a command call that carried a wrong invoke key\n", stderr);
+  } else if (count == tenfold) {
+    std::fprintf(stderr, "tessary: dropped %llu command calls that carried a wrong invoke key\n",
+                 static_cast<unsigned long long>(count));
+  } else {
+    return false;
+  }
   // The Windows C run time buffers standard error when it is a pipe; the line is due now.
   std::fflush(stderr);
   return false;
@@ -482,6 +492,55 @@ void Shell::eval(std::string_view webview_label, std::string script,
   }
 }
 
+Shell::CallDecision Shell::decide(std::string_view command, std::string_view window_label,
+                                  std::string_view webview_label, std::string_view page_url) const {
+  CallDecision decision;
+  decision.outcome = gate_->check(command, window_label, webview_label, page_url);
+  const access::CallTarget& target = decision.outcome.target;
+  if (decision.outcome.refusal) {
+    decision.refusal = std::move(decision.outcome.refusal);
+  } else if (!target.module_call) {
+    // This program defines no application commands.
+    decision.refusal = access::command_not_found_message(command);
+  } else {
+    for (const auto& candidate : modules_) {
+      if (candidate->name() == target.module) {
+        decision.module = candidate.get();
+        break;
+      }
+    }
+    if (!decision.module) decision.refusal = access::plugin_not_found_message(target.module);
+  }
+  return decision;
+}
+
+void Shell::run_decided(CallDecision decision, CallRequest request, std::string_view window_label,
+                        std::string_view webview_label, ReplySink reply,
+                        std::optional<bridge::FrameDocument> frame) {
+  if (decision.refusal || !decision.module) {
+    reply.error(decision.refusal ? *decision.refusal : "command failed");
+    return;
+  }
+  CommandModule& module = *decision.module;
+  const std::string command = decision.outcome.target.command;
+  Invocation invocation{*this,
+                        std::move(decision.outcome.target.command),
+                        std::move(request),
+                        std::string(window_label),
+                        std::string(webview_label),
+                        std::move(decision.outcome.grants),
+                        reply,
+                        std::move(frame)};
+  try {
+    if (!module.handle(invocation)) reply.error(access::command_not_found_message(command));
+  } catch (const std::exception& e) {
+    // A handler fault ends that call only.
+    reply.error(e.what());
+  } catch (...) {
+    reply.error("command failed");
+  }
+}
+
 void Shell::dispatch(CallRequest request, std::string_view window_label,
                      std::string_view webview_label, ReplySink reply,
                      std::optional<bridge::FrameDocument> frame) {
@@ -489,46 +548,9 @@ void Shell::dispatch(CallRequest request, std::string_view window_label,
     reply.discard();
     return;
   }
-  access::GateOutcome outcome =
-      gate_->check(request.command, window_label, webview_label, request.page_url);
-  if (outcome.refusal) {
-    reply.error(*outcome.refusal);
-    return;
-  }
-  if (!outcome.target.module_call) {
-    // This program defines no application commands.
-    reply.error(access::command_not_found_message(request.command));
-    return;
-  }
-  CommandModule* module = nullptr;
-  for (const auto& candidate : modules_) {
-    if (candidate->name() == outcome.target.module) {
-      module = candidate.get();
-      break;
-    }
-  }
-  if (!module) {
-    reply.error(access::plugin_not_found_message(outcome.target.module));
-    return;
-  }
-  Invocation invocation{*this,
-                        outcome.target.command,
-                        std::move(request),
-                        std::string(window_label),
-                        std::string(webview_label),
-                        std::move(outcome.grants),
-                        reply,
-                        std::move(frame)};
-  try {
-    if (!module->handle(invocation)) {
-      reply.error(access::command_not_found_message(outcome.target.command));
-    }
-  } catch (const std::exception& e) {
-    // A handler fault ends that call only.
-    reply.error(e.what());
-  } catch (...) {
-    reply.error("command failed");
-  }
+  CallDecision decision = decide(request.command, window_label, webview_label, request.page_url);
+  run_decided(std::move(decision), std::move(request), window_label, webview_label,
+              std::move(reply), std::move(frame));
 }
 
 }  // namespace tessary

@@ -2,11 +2,14 @@
 // modules and the shared bridge state, and dispatches every call.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,8 +51,9 @@ class Shell {
   const PlatformForms& forms() const { return forms_; }
   const std::string& post_message_script() const { return post_message_script_; }
   bool invoke_key_matches(std::string_view key) const;
-  // The same, and on a mismatch one line on standard error that names neither key: the call is
-  // dropped without a reply.
+  // The same, and on a mismatch the call is dropped without a reply and counted: standard error
+  // gets a line (naming neither key) for the first drop and for every tenfold of the count, so a
+  // page that floods wrong keys writes a handful of lines, not one a call.
   bool admit_invoke_key(std::string_view key) const;
 
   void register_module(std::unique_ptr<CommandModule> module);
@@ -101,8 +105,21 @@ class Shell {
   // document is shown.
   void eval(std::string_view webview_label, std::string script, const DocumentToken& document);
 
-  // The common call steps: invoke key, gate, dispatch to a module. The reply goes to `reply`;
-  // `frame` names the iframe document that made the call, when it was not the top document.
+  // What the access rules say of a call, from its command key, origin, window and web view alone:
+  // its arguments are not needed, so a route decides before it reads them.
+  struct CallDecision {
+    std::optional<std::string> refusal;  // the text the call fails with
+    access::GateOutcome outcome;
+    CommandModule* module = nullptr;
+  };
+  CallDecision decide(std::string_view command, std::string_view window_label,
+                      std::string_view webview_label, std::string_view page_url) const;
+  // Runs a call that `decide` let through in its module. The reply goes to `reply`; `frame` names
+  // the iframe document that made the call, when it was not the top document.
+  void run_decided(CallDecision decision, CallRequest request, std::string_view window_label,
+                   std::string_view webview_label, ReplySink reply,
+                   std::optional<bridge::FrameDocument> frame = std::nullopt);
+  // The common call steps in one: invoke key, decision, module.
   void dispatch(CallRequest request, std::string_view window_label, std::string_view webview_label,
                 ReplySink reply, std::optional<bridge::FrameDocument> frame = std::nullopt);
 
@@ -132,6 +149,7 @@ class Shell {
   Backend& backend_;
   PlatformForms forms_;
   std::string invoke_key_;
+  mutable std::atomic<std::uint64_t> dropped_calls_{0};
   std::string post_message_script_;
   std::unique_ptr<access::Gate> gate_;
   std::vector<std::unique_ptr<CommandModule>> modules_;

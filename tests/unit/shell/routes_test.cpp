@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/echo.hpp"
 #include "bridge/channel.hpp"
 #include "bridge/channel_queue.hpp"
 #include "context/application_context.hpp"
@@ -173,11 +174,13 @@ TEST_F(Routes, WrongInvokeKeyIsDroppedOnBothRoutes) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(primary(post("plugin:window|title", kLocal, "00000000000000000000")));
   EXPECT_TRUE(fallback(message("plugin:window|title", false, "ZZZZZZZZZZZZZZZZZZZZ")).empty());
+  // A line for the first drop and one at each tenfold of the count, never one a call.
+  for (int i = 0; i < 98; ++i) primary(post("plugin:window|title", kLocal, "00000000000000000000"));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
-  EXPECT_EQ(err.find(kKey), std::string::npos);
-  EXPECT_EQ(err.find("00000000000000000000"), std::string::npos);
-  EXPECT_EQ(err.find("ZZZZZZZZZZZZZZZZZZZZ"), std::string::npos);
+  EXPECT_EQ(err,
+            "tessary: dropped a command call that carried a wrong invoke key\n"
+            "tessary: dropped 10 command calls that carried a wrong invoke key\n"
+            "tessary: dropped 100 command calls that carried a wrong invoke key\n");
 }
 
 // A body is read only once the headers and the invoke key pass, and no further than its limit, so a
@@ -244,7 +247,8 @@ TEST_F(Routes, FallbackAnswersByScript) {
 }
 
 TEST_F(Routes, FallbackRefusesABadMessageOnTheConsole) {
-  auto scripts = fallback(R"({"cmd":"x","callback":1,"error":2,"__SHELL_INVOKE_KEY__":"k",)"
+  auto scripts = fallback(R"({"__SHELL_INVOKE_KEY__":")" + std::string(kKey) +
+                          R"(","cmd":"plugin:window|title","callback":1,"error":2,)"
                           R"("options":{"headers":{"a b":"c"}}})");
   EXPECT_EQ(scripts, std::vector<std::string>{"console.error(\"invalid header `a b` `c`\")"});
 }
@@ -300,10 +304,11 @@ TEST_F(Routes, AFrameDocumentsListenersAndChannelsAreItsOwn) {
     return FrameDocument{"frame 1", frame_eval, DocumentToken(generation)};
   };
   const auto listen = [](std::string_view event, std::string_view target_kind) {
-    return "{\"cmd\":\"plugin:event|listen\",\"callback\":21,\"error\":22,"
+    return "{\"__SHELL_INVOKE_KEY__\":\"" + std::string(kKey) +
+           "\",\"cmd\":\"plugin:event|listen\",\"callback\":21,\"error\":22,"
            "\"payload\":{\"event\":\"" +
            std::string(event) + "\",\"target\":{\"kind\":\"" + std::string(target_kind) +
-           "\",\"label\":\"main\"},\"handler\":7},\"__SHELL_INVOKE_KEY__\":\"" + kKey + "\"}";
+           "\",\"label\":\"main\"},\"handler\":7}}";
   };
   backend.clear_scripts("main");
   handle_fallback_message(*shell, "main", "http://shell.localhost/frame",
@@ -337,6 +342,8 @@ TEST_F(Routes, AFrameDocumentsListenersAndChannelsAreItsOwn) {
   }
 
   generation->fetch_add(1);  // the iframe committed another document
+  // Asked before anything else touches the listener table, which would prune the dead document.
+  EXPECT_FALSE(shell->events().holds_close("main"));
   shell->events().emit("ping", Json("late"));
   replies->channels[0]->send(Json("late"));
   ASSERT_EQ(replies->held.size(), 1u);
@@ -381,10 +388,104 @@ TEST_F(Routes, LargeRawFallbackAnswerComesBackAsBytes) {
 }
 
 TEST_F(Routes, FallbackBuildsTheRequestFromTheMessage) {
-  fallback(R"({"cmd":"plugin:window|title","callback":1,"error":2,"payload":[1,{"a":null}],)"
-           R"("__SHELL_INVOKE_KEY__":")" +
-           std::string(kKey) + "\"}");
+  fallback(R"({"__SHELL_INVOKE_KEY__":")" + std::string(kKey) +
+           R"(","cmd":"plugin:window|title","callback":1,"error":2,"payload":[1,{"a":null}]})");
   EXPECT_EQ(std::get<Json>(replies->last_body), Json::parse(R"([1,{"a":null}])"));
+}
+
+// The key, then the access rules, then the arguments: a call the rules refuse costs its headers
+// or its head, however large the rest.
+TEST_F(Routes, ACallIsDecidedBeforeItsArgumentsAreRead) {
+  struct Case {
+    const char* name;
+    std::string origin;
+    std::string command;
+    bool read;
+    std::string body;
+  } cases[] = {
+      {"a remote page's call", kRemote, "plugin:window|title", false,
+       "\"Command plugin:window|title not allowed by ACL\""},
+      {"an application command", kLocal, "nothing", false, "\"Command nothing not found\""},
+      {"a granted call", kLocal, "plugin:window|title", true, "5"},
+  };
+  for (const auto& c : cases) {
+    int reads = 0;
+    const BodyStream body = [&reads](std::uint8_t*, std::size_t) {
+      ++reads;
+      return StreamRead{};
+    };
+    std::optional<HttpResponse> got;
+    handle_primary_request(*shell, "main", post(c.command, c.origin), body,
+                           [&](HttpResponse r) { got = std::move(r); });
+    backend.run_pending();
+    ASSERT_TRUE(got) << c.name;
+    EXPECT_EQ(reads > 0, c.read) << c.name;
+    EXPECT_EQ(body_of(*got), c.body) << c.name;
+  }
+
+  // On the message route the rest of the text is not even looked at: a refused call with a rest
+  // that is no JSON still gets its refusal, while a call let through is parsed and fails.
+  const std::string head = R"({"__SHELL_INVOKE_KEY__":")" + std::string(kKey) +
+                           R"(","cmd":"plugin:window|title","callback":11,"error":12,)";
+  const std::string rest = R"("payload":)" + std::string(100000, '@') + "}";
+  EXPECT_EQ(fallback(head + rest, "https://app.tsy.io/"),
+            std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(12, \"Command "
+                                     "plugin:window|title not allowed by ACL\")"});
+  const auto parsed = fallback(head + rest);
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_TRUE(parsed[0].starts_with("console.error(\"[json.exception.parse_error")) << parsed[0];
+}
+
+TEST_F(Routes, AMessageWithoutItsHeadIsRefusedAfterTheHead) {
+  const std::string keyless = R"({"cmd":"plugin:window|title","callback":1,"error":2,"payload":[)" +
+                              std::string(1000000, '[');
+  EXPECT_EQ(fallback(keyless),
+            std::vector<std::string>{"console.error(\"missing field `__SHELL_INVOKE_KEY__`\")"});
+  std::string objects = "[";
+  for (int i = 0; i < 100000; ++i) objects += "{},";
+  EXPECT_EQ(
+      fallback(objects + "{}]"),
+      std::vector<std::string>{"console.error(\"invalid type: expected a call message object\")"});
+  // A command name no head has room for.
+  const std::string long_command = R"({"__SHELL_INVOKE_KEY__":")" + std::string(kKey) +
+                                   R"(","cmd":")" + std::string(1 << 20, 'c') + R"("})";
+  EXPECT_EQ(fallback(long_command),
+            std::vector<std::string>{"console.error(\"the call's head (`__SHELL_INVOKE_KEY__`, "
+                                     "`cmd`, `callback`, `error`) does not end within 4096 "
+                                     "bytes\")"});
+}
+
+// What the shell says back to a page repeats only a short part of what the page sent.
+TEST_F(Routes, RefusalsAndReaderMessagesEchoAShortPartOfThePagesText) {
+  const std::string name = "plugin:window|" + std::string(1 << 20, 'n');
+  auto refused = primary(post(name, kRemote));
+  ASSERT_TRUE(refused);
+  const std::string text = Json::parse(body_of(*refused)).get<std::string>();
+  EXPECT_EQ(text, "Command " + name.substr(0, kMaxEchoedBytes) + "... not allowed by ACL");
+
+  Json bad = Json::parse(message("plugin:window|title"));
+  bad["options"]["headers"] = {{"A", std::string(1 << 20, '\n')}};
+  const auto scripts = fallback(bad.dump());
+  ASSERT_EQ(scripts.size(), 1u);
+  // Each line feed is written as two characters in the script.
+  EXPECT_LT(scripts[0].size(), 3 * kMaxEchoedBytes) << scripts[0].substr(0, 100);
+}
+
+// A frame document lives only as long as the top document it is in: a reply on its way when the
+// top document is replaced reaches neither.
+TEST_F(Routes, AFrameDocumentEndsWithItsTopDocument) {
+  auto in_frame = std::make_shared<std::vector<std::string>>();
+  auto generation = std::make_shared<DocumentToken::Counter>(0);
+  handle_fallback_message(
+      *shell, "main", "http://shell.localhost/frame", message("plugin:window|is_minimized"),
+      FrameDocument{"frame 1", [in_frame](std::string s) { in_frame->push_back(std::move(s)); },
+                    DocumentToken(generation)});
+  ASSERT_EQ(replies->held.size(), 1u);
+  backend.webview("main")->reload();
+  replies->held[0].ok("late");
+  replies->held.clear();
+  backend.run_pending();
+  EXPECT_TRUE(in_frame->empty()) << in_frame->front();
 }
 
 // A new top-level document (reload, navigation, recovery after a crash) ends what the old one
