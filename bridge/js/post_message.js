@@ -18,6 +18,18 @@
   const isInteger = Number.isInteger
   const sliceText = Function.prototype.call.bind(String.prototype.slice)
   const postToShell = window.ipc && window.ipc.postMessage
+  // A service worker that controls the page sees every request the page makes, its headers
+  // included, so while one does the calls go by the message channel and the key stays here. The
+  // container and its getter are taken now, so that a page cannot hide its worker from the test.
+  const workers = window.navigator && window.navigator.serviceWorker
+  const controllerGetter =
+    workers && typeof ServiceWorkerContainer === 'function'
+      ? Object.getOwnPropertyDescriptor(ServiceWorkerContainer.prototype, 'controller').get
+      : null
+  const readController = controllerGetter ? Function.prototype.call.bind(controllerGetter) : null
+  function controlledByWorker() {
+    return !!readController && !!readController(workers)
+  }
   // An iframe's document calls over its own message channel where it has one: only there does the
   // shell know which document asked, so that what it sends later (events, channel messages)
   // reaches that document and no other.
@@ -62,6 +74,13 @@
     return record
   }
 
+  // A member of the head as JSON text; a value JSON cannot write is written as null, which the
+  // shell refuses with the member's name.
+  function headValue(value) {
+    const text = stringify(value)
+    return typeof text === 'string' ? text : 'null'
+  }
+
   function sendIpcMessage(message) {
     const { cmd, callback, error, payload, options } = message
     const internals = window.__SHELL_INTERNALS__
@@ -80,7 +99,8 @@
     if (
       !customProtocolIpcFailed &&
       !ownChannel &&
-      (osName !== 'android' || cmd === fetchChannelDataCommand)
+      (osName !== 'android' || cmd === fetchChannelDataCommand) &&
+      !controlledByWorker()
     ) {
       const { contentType, data } = processIpcMessage(payload)
       const init = createObject(null)
@@ -111,19 +131,26 @@
         internals.runCallback(error, 'this document has no message channel to the shell')
         return
       }
-      // The page's parts go through the serializer; the key is added to its text afterwards.
+      // The page's parts go through the serializer. The head (the key, the command and the two
+      // callback ids) is written here, before them: the shell checks the key and the access rules
+      // from the head alone, and reads the rest only for a call they let through.
       const { data } = processIpcMessage({
-        cmd,
-        callback,
-        error,
         options: Object.assign({}, options, { customProtocolIpcBlocked: customProtocolIpcFailed }),
         payload
       })
-      const keyMember = '"__SHELL_INVOKE_KEY__":' + stringify(invokeKey)
+      const head =
+        '{"__SHELL_INVOKE_KEY__":' +
+        stringify(invokeKey) +
+        ',"cmd":' +
+        headValue(cmd) +
+        ',"callback":' +
+        headValue(callback) +
+        ',"error":' +
+        headValue(error)
       const text =
-        typeof data === 'string' && data.length > 2 && data[data.length - 1] === '}'
-          ? sliceText(data, 0, -1) + ',' + keyMember + '}'
-          : data
+        typeof data === 'string' && data.length > 2 && data[0] === '{'
+          ? head + ',' + sliceText(data, 1)
+          : head + '}'
       try {
         postToShell(text)
       } catch (e) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "bridge/request_body.hpp"
 #include "bridge/scripts.hpp"
 #include "host/gtk/gtk_backend_impl.hpp"
 #include "host/gtk/gtk_load_error.hpp"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr const char* kCoreKey = "tessary-webview-core";
 constexpr const char* kMessageHandler = "shellIpc";
+// The longest sending document's address a message may carry: an address longer than any the
+// engine keeps for a document cannot be the sender's own.
+constexpr std::size_t kMaxSenderAddress = 64 * 1024;
 
 // A WebKit script message does not say which frame or document sent it, and any frame of any
 // origin can post to the handler. So the top document's window.ipc (the web message script)
@@ -66,16 +70,26 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   if (!core || !core->view || !core->requests || core->shell_page) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
-  gchar* text = jsc_value_to_string(value);
-  std::string message = text ? text : "";
-  g_free(text);
-  if (message.compare(0, core->message_token.size(), core->message_token) != 0) return;
-  const auto newline = message.find('\n', core->message_token.size());
-  if (newline == std::string::npos) return;
-  const std::string sender =
-      message.substr(core->message_token.size(), newline - core->message_token.size());
+  // One conversion out of the engine's string; what is copied from it is bounded: the address,
+  // and no more of the call text than the shell reads.
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (!bytes) return;
+  gsize size = 0;
+  const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const std::string_view message(text ? text : "", text ? size : 0);
+  const std::string& token = core->message_token;
+  const std::string_view address = message.substr(0, token.size() + kMaxSenderAddress + 1);
+  const std::size_t newline = address.find('\n', token.size());
+  if (message.substr(0, token.size()) != token || newline == std::string_view::npos) {
+    g_bytes_unref(bytes);
+    return;
+  }
+  const std::string sender(message.substr(token.size(), newline - token.size()));
+  // A call text past the shell's bound is refused as too large; one byte past it says so.
+  const std::string call(message.substr(newline + 1, bridge::kMaxJsonBody + 1));
+  g_bytes_unref(bytes);
   if (sender.empty() || origin_of(sender) != origin_of(core->committed_uri)) return;
-  core->requests->web_message(sender, message.substr(newline + 1));
+  core->requests->web_message(sender, call);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {

@@ -1,8 +1,11 @@
 #include "host/pipe/line_channel.hpp"
 
 #include <glib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace tessary::host {
@@ -15,18 +18,47 @@ void LineWriter::send(const Json& message) {
   std::fflush(out_);
 }
 
-void start_line_reader(std::FILE* in, std::function<void(std::string)> on_line,
-                       std::function<void()> on_end) {
-  std::thread([in, on_line = std::move(on_line), on_end = std::move(on_end)] {
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    ssize_t length = 0;
-    while ((length = ::getline(&buffer, &capacity, in)) >= 0) {
-      std::string line(buffer, static_cast<std::size_t>(length));
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      if (!line.empty()) on_line(std::move(line));
+void start_line_reader(std::FILE* in, std::size_t max_line,
+                       std::function<void(std::string)> on_line, std::function<void()> on_end) {
+  std::thread([in, max_line, on_line = std::move(on_line), on_end = std::move(on_end)] {
+    std::string line;
+    bool overlong = false;
+    const auto finish = [&] {
+      if (overlong) {
+        std::fprintf(stderr, "tessary-pipe: dropped a driver line longer than %zu bytes\n",
+                     max_line);
+      } else {
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) on_line(std::move(line));
+      }
+      line = std::string();
+      overlong = false;
+    };
+    // read(2), not stdio: a read returns what the driver has sent so far instead of waiting for a
+    // whole buffer, and nothing is held beyond the line being read.
+    char chunk[64 * 1024];
+    const int fd = ::fileno(in);
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      std::size_t start = 0;
+      const auto size = static_cast<std::size_t>(n);
+      while (start <= size) {
+        const void* found = std::memchr(chunk + start, '\n', size - start);
+        const std::size_t end =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - chunk) : size;
+        if (!overlong && line.size() + (end - start) > max_line) {
+          overlong = true;
+          line = std::string();
+        }
+        if (!overlong) line.append(chunk + start, end - start);
+        if (!found) break;
+        finish();
+        start = end + 1;
+      }
     }
-    std::free(buffer);
+    if (!line.empty() || overlong) finish();
     on_end();
   }).detach();
 }
@@ -39,7 +71,7 @@ std::string base64_encode(const Bytes& data) {
   return out;
 }
 
-std::optional<Bytes> base64_decode(const std::string& text) {
+std::optional<Bytes> base64_decode(const std::string& text, std::size_t max_bytes) {
   // g_base64_decode skips characters outside the alphabet; the driver never sends any, so
   // anything else is a protocol error rather than data.
   std::size_t padding = 0;
@@ -55,8 +87,11 @@ std::optional<Bytes> base64_decode(const std::string& text) {
   }
   if (text.size() % 4 != 0 || padding > 2) return std::nullopt;
   if (text.empty()) return Bytes{};
+  // Four characters make three bytes; a cut at a multiple of four keeps the text base64.
+  const std::size_t keep = max_bytes / 3 * 4 + 4;
+  const std::string cut = text.size() > keep ? text.substr(0, keep) : std::string();
   gsize length = 0;
-  guchar* data = g_base64_decode(text.c_str(), &length);
+  guchar* data = g_base64_decode(cut.empty() ? text.c_str() : cut.c_str(), &length);
   Bytes out(data, data + length);
   g_free(data);
   return out;

@@ -2,6 +2,7 @@
 // reader thread that hands each line to a callback until the input ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -24,12 +25,14 @@ class LineWriter {
 };
 
 // Starts a detached thread that reads `in` line by line. `on_line` gets each line, `on_end` runs
-// once when the input ends. Both run on the reader thread.
-void start_line_reader(std::FILE* in, std::function<void(std::string)> on_line,
-                       std::function<void()> on_end);
+// once when the input ends. Both run on the reader thread. A line longer than `max_line` bytes is
+// never held: it is skipped, with one line on standard error.
+void start_line_reader(std::FILE* in, std::size_t max_line,
+                       std::function<void(std::string)> on_line, std::function<void()> on_end);
 
 std::string base64_encode(const Bytes& data);
-// Returns nullopt when `text` is not base64.
-std::optional<Bytes> base64_decode(const std::string& text);
+// Returns nullopt when `text` is not base64. At most the first `max_bytes` bytes plus up to three
+// more are decoded: a body longer than its bound stays longer than it, so it is refused as such.
+std::optional<Bytes> base64_decode(const std::string& text, std::size_t max_bytes);
 
 }  // namespace tessary::host

@@ -17,6 +17,11 @@
 namespace tessary::host {
 namespace {
 
+// The longest line the driver may send: a request whose body is just over the largest body the
+// shell reads, in base64, with room for its other members. A page decides the size of what the
+// driver relays, so nothing longer is held.
+constexpr std::size_t kMaxDriverLine = (bridge::kMaxRawBody / 3 + 2) * 4 + 64 * 1024;
+
 const char* theme_text(Theme theme) {
   return theme == Theme::Dark ? "dark" : "light";
 }
@@ -176,7 +181,8 @@ class PipeBackend final : public Backend {
   int run(std::function<void()> ready) override {
     auto queue = queue_;
     start_line_reader(
-        in_, [queue, this](std::string line) { queue->push([this, line] { handle_line(line); }); },
+        in_, kMaxDriverLine,
+        [queue, this](std::string line) { queue->push([this, line] { handle_line(line); }); },
         // The driver went away: nobody is left to show the windows to.
         [queue, this] { queue->push([this] { exit(0); }); });
     ready();
@@ -435,7 +441,7 @@ void PipeBackend::forward_request(PipeWebview& view, const Json& message) {
   }
   if (auto it = message.find("body"); it != message.end() && !it->is_null()) {
     if (!it->is_string()) throw ProtocolError("body must be base64 text");
-    auto body = base64_decode(it->get<std::string>());
+    auto body = base64_decode(it->get<std::string>(), bridge::kMaxRawBody + 1);
     if (!body) throw ProtocolError("body must be base64 text");
     request.body = std::move(*body);
   }
