@@ -120,8 +120,8 @@ const PAGE_EXECUTOR = `(() => {
     return new Promise((resolve, reject) => {
       const ok = I.transformCallback((v) => { I.unregisterCallback(error); resolve(v); }, true);
       const error = I.transformCallback((e) => { I.unregisterCallback(ok); reject(e); }, true);
-      window.ipc.postMessage(JSON.stringify({ cmd, callback: ok, error, payload,
-        options: { headers, customProtocolIpcBlocked: false }, __SHELL_INVOKE_KEY__: key }));
+      window.ipc.postMessage(JSON.stringify({ __SHELL_INVOKE_KEY__: key, cmd, callback: ok, error, payload,
+        options: { headers, customProtocolIpcBlocked: false } }));
     });
   }
   async function image(n, side, fetchBytes) {
@@ -168,8 +168,8 @@ const PAGE_EXECUTOR = `(() => {
         }
         const ok = I.transformCallback(() => (outcome = 'answered ok'), true);
         const error = I.transformCallback(() => (outcome = 'answered error'), true);
-        window.ipc.postMessage(JSON.stringify({ cmd: 'plugin:path|join', callback: ok, error,
-          payload: { paths: [token] }, options: { headers: {} }, __SHELL_INVOKE_KEY__: wrongKey }));
+        window.ipc.postMessage(JSON.stringify({ __SHELL_INVOKE_KEY__: wrongKey, cmd: 'plugin:path|join',
+          callback: ok, error, payload: { paths: [token] }, options: { headers: {} } }));
         const later = await settle(post('plugin:path|join', { paths: ['soak', token] }, key));
         I.unregisterCallback(ok);
         I.unregisterCallback(error);
@@ -177,8 +177,8 @@ const PAGE_EXECUTOR = `(() => {
       }
       case 'badMessage':
         // Not a call message: the shell reports the reader's message (naming the token) on the console.
-        window.ipc.postMessage(JSON.stringify({ cmd: 'plugin:path|join', callback: 1, error: 2, payload: {},
-          options: { headers: { 'bad name': token } }, __SHELL_INVOKE_KEY__: key }));
+        window.ipc.postMessage(JSON.stringify({ __SHELL_INVOKE_KEY__: key, cmd: 'plugin:path|join', callback: 1,
+          error: 2, payload: {}, options: { headers: { 'bad name': token } } }));
         return { posted: true };
       case 'queued':
         return image(n, 48, (rid) => post('plugin:image|rgba', { rid }, key));
@@ -360,12 +360,13 @@ export async function runSoak({
     }
     if (shell.unmatched.length) fail(`${shell.unmatched.length} answers arrived for no waiting request`);
 
-    // One line on standard error per wrong-key call that reached the shell (a primary-route one
-    // may never leave the browser: its page stops waiting once the later call is answered); the
-    // key itself never appears there.
+    // Wrong-key calls that reached the shell (a primary-route one may never leave the browser: its
+    // page stops waiting once the later call is answered) are counted on standard error, a line
+    // for the first and one at each tenfold; the key itself never appears there.
     const wrongKeyMessages = planCalls(0, warmup + calls).filter((c) => c.kind === 'wrongKey' && c.variant % 2 === 0).length;
     const keyLines = shell.stderr.split('\n').filter((l) => /invoke key/i.test(l)).length;
-    if (keyLines !== wrongKeyPosts + wrongKeyMessages) {
+    const dropped = wrongKeyPosts + wrongKeyMessages;
+    if (keyLines !== (dropped === 0 ? 0 : Math.floor(Math.log10(dropped)) + 1)) {
       fail(`${keyLines} wrong-key lines on standard error for ${wrongKeyPosts} requests and ${wrongKeyMessages} messages`);
     }
     if (shell.stderr.includes(key)) fail('the invoke key appeared on standard error');

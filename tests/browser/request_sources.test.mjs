@@ -129,6 +129,39 @@ describe('requests of frames and workers under the shell\'s addresses', { skip: 
     }
   });
 
+  test('a page a service worker controls calls over the message channel: the worker never sees the key', async () => {
+    await withShell({ url: LOCAL_URL }, async (shell, main) => {
+      const outcome = await evaluateWithDeadlines(main.page, (settleWithin) =>
+        settleWithin(
+          (async () => {
+            const workers = navigator.serviceWorker;
+            if (!workers.controller) {
+              const controlled = new Promise((resolve) => workers.addEventListener('controllerchange', resolve, { once: true }));
+              await workers.register('/passthrough_worker.js');
+              await controlled;
+            }
+            await fetch('/?through-the-worker');
+            const title = await window.__SHELL_INTERNALS__.invoke('plugin:window|title').then(
+              (ok) => ({ ok }),
+              (error) => ({ error: String(error) }),
+            );
+            const seen = await new Promise((resolve) => {
+              workers.addEventListener('message', (e) => resolve(e.data), { once: true });
+              workers.controller.postMessage('seen');
+            });
+            return { title, seen };
+          })(),
+          30000,
+        ),
+      );
+      assert.ok(outcome.ok, `the page's outcome: ${JSON.stringify(outcome)}`);
+      const { title, seen } = outcome.ok;
+      assert.deepEqual(title, { ok: 'Tessary' });
+      assert.ok(seen.some((r) => r.url.endsWith('?through-the-worker')), `the worker passes the page's requests: ${JSON.stringify(seen)}`);
+      assert.deepEqual(seen.filter((r) => r.key), [], 'requests that showed the worker the invoke key');
+    });
+  });
+
   test('a service worker of the local page: the shell serves its loads and refuses its calls', async (t) => {
     const port80 = await servePort80();
     if (!port80) return t.skip('port 80 of the loopback address is taken here');

@@ -102,12 +102,12 @@ describe('a local page in the main window', () => {
     await main.page.evaluate(() =>
       window.ipc.postMessage(
         JSON.stringify({
+          __SHELL_INVOKE_KEY__: 'AAAAAAAAAAAAAAAAAAAA',
           cmd: 'plugin:window|title',
           callback: 1,
           error: 2,
           payload: {},
           options: {},
-          __SHELL_INVOKE_KEY__: 'AAAAAAAAAAAAAAAAAAAA',
         }),
       ),
     );
@@ -116,24 +116,29 @@ describe('a local page in the main window', () => {
     // Standard error is a pipe of its own: under Wine its lines may come in after the answers
     // that sync waited for, so wait for them (a third line would show up by then as well).
     const lines = () => shell.stderr.slice(before).split('\n').filter((l) => /invoke key/i.test(l));
-    await main.until(() => lines().length >= 2, 'the wrong-key lines on standard error').catch(() => {});
-    assert.equal(lines().length, 2, shell.stderr.slice(before));
+    // The first drop is written; the second is only counted (a line comes at each tenfold).
+    await main.until(() => lines().length >= 1, 'the wrong-key line on standard error').catch(() => {});
+    await shell.sync();
+    assert.deepEqual(lines(), ['tessary: dropped a command call that carried a wrong invoke key'], shell.stderr.slice(before));
   });
 
   test('a message that is no call message is reported on the console', async () => {
-    await main.page.evaluate(() => {
+    // Only a message with the key is read past its head.
+    await invoke(main, 'plugin:window|title');
+    const key = header(callsOf(main, 'plugin:window|title').slice(-1)[0], 'Shell-Invoke-Key');
+    await main.page.evaluate((key) => {
       window.ipc.postMessage('not json');
       window.ipc.postMessage(
         JSON.stringify({
+          __SHELL_INVOKE_KEY__: key,
           cmd: 'plugin:window|title',
           callback: 1,
           error: 2,
           payload: {},
           options: { headers: { 'bad name': 'x' } },
-          __SHELL_INVOKE_KEY__: 'AAAAAAAAAAAAAAAAAAAA',
         }),
       );
-    });
+    }, key);
     await shell.sync();
     await main.until(() => main.console.filter((m) => m.type === 'error').length >= 2, 'console errors');
     const errors = main.console.filter((m) => m.type === 'error').map((m) => m.text);
@@ -261,12 +266,12 @@ describe('large fallback answers through the channel data queue', () => {
           const error = internals.transformCallback(reject, true);
           window.ipc.postMessage(
             JSON.stringify({
+              __SHELL_INVOKE_KEY__: k,
               cmd: 'plugin:image|rgba',
               callback: ok,
               error,
               payload: { rid: r },
               options: { headers: {}, customProtocolIpcBlocked: false },
-              __SHELL_INVOKE_KEY__: k,
             }),
           );
         }),
