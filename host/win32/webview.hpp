@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/engine_recovery.hpp"
 #include "host/win32/backend_impl.hpp"
@@ -105,10 +106,13 @@ class Win32Webview final : public NativeWebview {
   void attach_key_handler();
   void run_editing_command(const Json& name);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
-  // Answers with `response`, or, when none can be made, holds the request until the web view
-  // closes: a request under the shell's addresses never goes on to the network.
+  // Answers with `response`, or, when none can be made, keeps the request: a request under the
+  // shell's addresses never goes on to the network.
   void answer_or_hold(wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
                       const HttpResponse& response);
+  // Answers kept requests the table let go of with the fixed response; one for which even that
+  // cannot be made stays kept.
+  void release_kept(std::vector<HeldRequests::Entry> due);
   // Sets the response; false when none could be made (the request would go to the network).
   bool answer_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
                       const HttpResponse& response);
@@ -182,7 +186,7 @@ class Win32Webview final : public NativeWebview {
   PhysicalSize last_client_;
   // Whether the page shows, and when it is suspended (backgroundThrottling).
   HiddenPagePolicy hidden_page_;
-  // Page requests waiting for the shell's reply.
+  // Page requests waiting for the shell's reply, and those kept because none will come.
   HeldRequests held_requests_;
   // The runtime raises the requests of every frame and worker (filters with source kinds).
   bool sees_every_request_ = false;

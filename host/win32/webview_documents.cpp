@@ -151,6 +151,8 @@ void Win32Webview::eval_in_document(std::string script, const DocumentToken& doc
 void Win32Webview::end_top_document() {
   requests_.top_level_document_replaced();
   page_scripts_.ended();
+  // Its frames went with it: no request kept for any of them has a page left to answer.
+  release_kept(held_requests_.document_ended());
 }
 
 }  // namespace tessary::host::win32

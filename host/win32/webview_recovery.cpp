@@ -181,6 +181,9 @@ void Win32Webview::drop_dead_engine() {
   building_ = false;
   leave_page_fullscreen();
   ++build_;
+  // Every request the dead engine raised went with its browser process: none can reach the
+  // network now, and none can be answered.
+  held_requests_.clear();
   end_top_document();
   release_engine();
 }

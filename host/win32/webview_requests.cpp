@@ -4,7 +4,9 @@
 
 #include <shlwapi.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/shell_address.hpp"
 #include "host/win32/com_ptr.hpp"
@@ -51,7 +53,8 @@ std::string reason_phrase(int status) {
     case 500:
       return "Internal Server Error";
     default:
-      return "";
+      // Some runtime versions refuse a response with an empty reason phrase.
+      return "Unknown";
   }
 }
 
@@ -60,6 +63,21 @@ bridge::StreamRead read_content(IStream* stream, std::uint8_t* buffer, std::size
   ULONG read = 0;
   const HRESULT result = stream->Read(buffer, static_cast<ULONG>(capacity), &read);
   return {read, result == S_FALSE, FAILED(result)};
+}
+
+// The size of the stream that holds a request's body, when the runtime's stream tells it.
+std::optional<std::uint64_t> stream_size(IStream* stream) {
+  STATSTG stat{};
+  if (!stream || FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return std::nullopt;
+  return stat.cbSize.QuadPart;
+}
+
+std::optional<std::uint64_t> content_size(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put())) || !request) return std::nullopt;
+  ComPtr<IStream> content;
+  if (FAILED(request->get_Content(reinterpret_cast<IStream**>(content.put())))) return std::nullopt;
+  return stream_size(content.get());
 }
 
 }  // namespace
@@ -171,7 +189,8 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
   }
   args->AddRef();
   const std::uint64_t id = held_requests_.hold(
-      {ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args), std::move(deferral)});
+      {ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args), std::move(deferral)},
+      held_request_bytes(call.headers, stream_size(content.get()), 0));
   // The backend outlives every web view; this object may be gone when the reply comes.
   Win32BackendImpl& backend = backend_;
   auto reply = std::make_shared<HeldReply>(
@@ -183,36 +202,52 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
         auto held = held_requests_.take(id);
         if (!held) return;
         // A dropped call (a wrong key, a document that is gone) gets no answer, and a request
-        // completed or released without a response goes on to the network: it stays held until
-        // the web view closes. So does one for which no response could be made.
-        if (!response || !answer_request(held->args.get(), *response)) {
-          held_requests_.hold(std::move(*held));
+        // completed or released without a response goes on to the network: it is kept, within
+        // the table's bounds. So is one for which no response could be made.
+        if (!response || !answer_request(held->request.args.get(), *response)) {
+          release_kept(held_requests_.keep(std::move(*held)));
           return;
         }
-        held->deferral->Complete();
+        held->request.deferral->Complete();
       });
   // The shell reads the content only after the headers and the invoke key pass, and no further
   // than the body's limit.
+  std::uint64_t read = 0;
   requests_.ipc_request(
       std::move(call),
       content ? bridge::BodyStream(
-                    [stream = content.get()](std::uint8_t* buffer, std::size_t capacity) {
-                      return read_content(stream, buffer, capacity);
+                    [stream = content.get(), &read](std::uint8_t* buffer, std::size_t capacity) {
+                      const bridge::StreamRead part = read_content(stream, buffer, capacity);
+                      read += part.count;
+                      return part;
                     })
               : bridge::absent_body(body_kept_back),
       [reply = std::move(reply)](HttpResponse response) { reply->send(std::move(response)); });
+  // The body is read while the shell handles the request, never later; the reply is posted.
+  held_requests_.note_read(id, read);
 }
 
 void Win32Webview::answer_or_hold(ICoreWebView2WebResourceRequestedEventArgs* args,
                                   const HttpResponse& response) {
   if (answer_request(args, response)) return;
-  // A request left without a response goes on to the network; one the shell cannot answer
-  // waits, deferred, until the web view closes.
+  // A request left without a response goes on to the network; one the shell cannot answer is
+  // kept, deferred, within the table's bounds.
   ComPtr<ICoreWebView2Deferral> deferral;
   if (SUCCEEDED(args->GetDeferral(deferral.put())) && deferral) {
     args->AddRef();
-    held_requests_.hold(
-        {ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args), std::move(deferral)});
+    release_kept(held_requests_.keep(held_requests_.entry(
+        {ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args), std::move(deferral)},
+        content_size(args).value_or(0))));
+  }
+}
+
+void Win32Webview::release_kept(std::vector<HeldRequests::Entry> due) {
+  for (HeldRequests::Entry& entry : due) {
+    if (answer_request(entry.request.args.get(), status_response(kReleasedStatus))) {
+      entry.request.deferral->Complete();
+    } else {
+      held_requests_.keep_unanswerable(std::move(entry));
+    }
   }
 }
 

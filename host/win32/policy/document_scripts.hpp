@@ -6,7 +6,9 @@
 // failure), the document is still shown and its scripts run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +19,12 @@
 
 namespace tessary::host::win32 {
 
+// The most script bytes that wait for one document. A page decides how long its navigation is
+// under way (a server that never answers) and may keep calling meanwhile; every reply and event
+// for it waits here. Past this the oldest are dropped. 8 MiB is twice the largest text one call
+// may send, far more than the replies and events a document is sent while it navigates.
+inline constexpr std::size_t kMaxWaitingScriptBytes = 8u * 1024 * 1024;
+
 class DocumentScripts {
  public:
   DocumentScripts() = default;
@@ -25,7 +33,7 @@ class DocumentScripts {
   DocumentToken current() const { return DocumentToken(generation_); }
 
   // A script for the document `document`: the script to run now, or nothing when it waits or its
-  // document has ended.
+  // document has ended. Waiting scripts past kMaxWaitingScriptBytes are dropped, oldest first.
   std::optional<std::string> submit(std::string script, const DocumentToken& document);
 
   // A navigation of this frame started (again, after a redirect).
@@ -47,7 +55,8 @@ class DocumentScripts {
   };
   std::shared_ptr<DocumentToken::Counter> generation_ = std::make_shared<DocumentToken::Counter>(0);
   std::set<std::uint64_t> under_way_;
-  std::vector<Waiting> waiting_;
+  std::deque<Waiting> waiting_;
+  std::size_t waiting_bytes_ = 0;
 };
 
 }  // namespace tessary::host::win32

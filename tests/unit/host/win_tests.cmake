@@ -12,6 +12,7 @@ tessary_unit_test(tessary_win_policy_tests
     ${CMAKE_CURRENT_LIST_DIR}/win_process_failure_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menu_keys_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_document_scripts_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win_held_requests_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_webview_commands_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_shared_profile_test.cpp
   LIBS tessary_win_policy)
