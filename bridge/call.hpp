@@ -20,6 +20,9 @@ struct CallRequest {
   std::variant<Json, Bytes> body;  // JSON value or raw bytes
   HttpHeaders headers;
   std::string invoke_key;
+  // The asking document's own id (Shell-Document header, or the message's `document`); empty when
+  // the call named none.
+  std::string document_id;
 
   bool raw_body() const { return std::holds_alternative<Bytes>(body); }
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tessary {
 
@@ -25,16 +26,23 @@ class DocumentToken {
     return token;
   }
 
-  // This document, seen as living inside `outer` (an iframe's document in its top document):
-  // the result ends when either ends.
+  // This document, seen as living inside `outer` (an iframe's document in its top document, or in
+  // the shell's own view of that iframe): the result ends when either ends.
   DocumentToken within(const DocumentToken& outer) const {
     DocumentToken token = *this;
-    token.outer_ = outer.own_;
+    token.outer_.push_back(outer.own_);
+    token.outer_.insert(token.outer_.end(), outer.outer_.begin(), outer.outer_.end());
     return token;
   }
 
   // Safe from any thread.
-  bool live() const { return own_.live() && outer_.live(); }
+  bool live() const {
+    if (!own_.live()) return false;
+    for (const Generation& outer : outer_) {
+      if (!outer.live()) return false;
+    }
+    return true;
+  }
 
  private:
   struct Generation {
@@ -43,7 +51,7 @@ class DocumentToken {
     bool live() const { return !counter || counter->load() == generation; }
   };
   Generation own_;
-  Generation outer_;
+  std::vector<Generation> outer_;
 };
 
 }  // namespace tessary

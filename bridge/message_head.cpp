@@ -4,13 +4,16 @@
 
 #include "base/echo.hpp"
 #include "base/types.hpp"
+#include "bridge/document_guard.hpp"
 
 namespace tessary::bridge {
 namespace {
 
-enum Member { kKey, kCmd, kCallback, kError, kMembers };
+// The four a head must have, then the one it may have.
+enum Member { kKey, kCmd, kCallback, kError, kDocument, kMembers };
+constexpr int kRequired = kDocument;
 constexpr std::array<const char*, kMembers> kNames = {"__SHELL_INVOKE_KEY__", "cmd", "callback",
-                                                      "error"};
+                                                      "error", "document"};
 
 // Follows the parser's events through the head and stops it (by answering false) as soon as the
 // head is read or cannot be.
@@ -19,7 +22,13 @@ class HeadReader final : public nlohmann::json_sax<Json> {
   MessageHead head;
   std::string error;
   std::size_t error_at = 0;  // where the parser failed, when it did
-  bool complete() const { return read_ == kMembers; }
+  bool complete() const { return complete_; }
+  bool required_read() const {
+    for (int m = 0; m < kRequired; ++m) {
+      if (!seen_[m]) return false;
+    }
+    return true;
+  }
 
   bool start_object(std::size_t) override {
     if (depth_++ == 0) return true;
@@ -33,12 +42,13 @@ class HeadReader final : public nlohmann::json_sax<Json> {
         return true;
       }
     }
-    return missing();
+    return end_of_head();
   }
-  bool end_object() override { return missing(); }
+  bool end_object() override { return end_of_head(); }
   bool string(string_t& value) override {
     if (current_ == kKey) return take(head.invoke_key, value);
     if (current_ == kCmd) return take(head.cmd, value);
+    if (current_ == kDocument && is_document_id(value)) return take(head.document, value);
     return value_fault();
   }
   bool number_unsigned(number_unsigned_t value) override {
@@ -69,10 +79,18 @@ class HeadReader final : public nlohmann::json_sax<Json> {
   }
   bool seen(Member m) {
     seen_[m] = true;
-    ++read_;
     current_ = kMembers;
     // The head is whole: the parser goes no further.
-    return !complete();
+    if (required_read() && seen_[kDocument]) complete_ = true;
+    return !complete_;
+  }
+  // Another member, or the end of the object: the head ends here, whole or not.
+  bool end_of_head() {
+    if (required_read()) {
+      complete_ = true;
+      return false;
+    }
+    return missing();
   }
   // A value where the head has none, or of the wrong kind for its member.
   bool value_fault() {
@@ -85,13 +103,15 @@ class HeadReader final : public nlohmann::json_sax<Json> {
       case kError:
         return fail(std::string("invalid type for `") + kNames[current_] +
                     "`: expected an unsigned 32-bit number");
+      case kDocument:
+        return fail("invalid type for `document`: expected a document id");
       case kMembers:
         break;
     }
     return missing();
   }
   bool missing() {
-    for (int m = 0; m < kMembers; ++m) {
+    for (int m = 0; m < kRequired; ++m) {
       if (!seen_[m]) return fail(std::string("missing field `") + kNames[m] + "`");
     }
     return false;
@@ -102,7 +122,7 @@ class HeadReader final : public nlohmann::json_sax<Json> {
   }
 
   int depth_ = 0;
-  int read_ = 0;
+  bool complete_ = false;
   Member current_ = kMembers;
   std::array<bool, kMembers> seen_{};
 };
@@ -116,9 +136,11 @@ MessageHeadScan scan_message_head(std::string_view text) {
   Json::sax_parse(prefix.begin(), prefix.end(), &reader, nlohmann::detail::input_format_t::json,
                   false);
   MessageHeadScan out;
-  if (reader.complete()) {
+  // A prefix that ends inside the member after the four ends the head there.
+  const bool ran_out = cut && reader.error_at >= prefix.size();
+  if (reader.complete() || (ran_out && reader.required_read())) {
     out.head = std::move(reader.head);
-  } else if (cut && reader.error_at >= prefix.size()) {
+  } else if (ran_out) {
     // The parser ran out of prefix inside the head.
     out.error =
         "the call's head (`__SHELL_INVOKE_KEY__`, `cmd`, `callback`, `error`) does not end "

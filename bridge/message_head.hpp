@@ -20,6 +20,7 @@ struct MessageHead {
   std::string cmd;
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
+  std::string document;  // the asking document's id, when the head carries one
 };
 
 // Either the head, or the message saying why the text does not begin with one.
@@ -29,9 +30,10 @@ struct MessageHeadScan {
 };
 
 // Reads the first members of the message object, in any order, until `__SHELL_INVOKE_KEY__`,
-// `cmd`, `callback` and `error` are all read; nothing past them is looked at, and nothing past
-// kMaxMessageHead bytes. Any other member before them, or the end of the object, ends the scan
-// with "missing field" for the first of the four not read (the key first).
+// `cmd`, `callback`, `error` and `document` are all read, or the four without `document` are and
+// another member begins; nothing past them is looked at, and nothing past kMaxMessageHead bytes.
+// Any other member before the four, or the end of the object, ends the scan with "missing field"
+// for the first of the four not read (the key first). A `document` must be a document id.
 MessageHeadScan scan_message_head(std::string_view text);
 
 }  // namespace tessary::bridge

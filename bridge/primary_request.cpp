@@ -1,6 +1,7 @@
 #include "bridge/primary_request.hpp"
 
 #include "base/echo.hpp"
+#include "bridge/document_guard.hpp"
 #include "bridge/request_body.hpp"
 #include "bridge/text_checks.hpp"
 
@@ -80,11 +81,22 @@ PrimaryHeadCheck check_primary_head(const HttpRequest& request) {
   const auto error = callback_header(headers, "Shell-Error", "Shell error", out.error);
   if (!error) return out;
 
+  const std::string* document = find_header(headers, "Shell-Document");
+  if (document != nullptr && !is_document_id(*document)) {
+    out.error = "Shell document header value must be a document id";
+    return out;
+  }
+
   if (content_type != kOctetStream && content_type != kJson) {
     out.error = "content type " + echoed(content_type) + " is not implemented";
     return out;
   }
-  out.head = PrimaryHead{content_type == kJson, *key, *origin, *callback, *error};
+  out.head = PrimaryHead{content_type == kJson,
+                         *key,
+                         *origin,
+                         *callback,
+                         *error,
+                         document ? *document : std::string()};
   return out;
 }
 
@@ -119,6 +131,7 @@ PrimaryParse parse_primary_body(PrimaryHead head, HttpRequest request) {
   call.error = head.error;
   call.page_url = std::move(head.origin);
   call.invoke_key = std::move(head.invoke_key);
+  call.document_id = std::move(head.document_id);
   call.headers = std::move(request.headers);
   out.call = std::move(call);
   return out;

@@ -19,6 +19,7 @@ struct PrimaryHead {
   std::string origin;
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
+  std::string document_id;  // Shell-Document, when sent
 };
 
 // Either the head, or the message of the first header check that failed.
@@ -28,7 +29,8 @@ struct PrimaryHeadCheck {
 };
 
 // Runs the header checks in their fixed order (content type, invoke key header, Origin, the two
-// callback ids, then whether the content type is one the route reads). The body is not looked at.
+// callback ids, the document id when present, then whether the content type is one the route
+// reads). The body is not looked at.
 PrimaryHeadCheck check_primary_head(const HttpRequest& request);
 
 // The most body bytes the route reads for this head: kMaxJsonBody for JSON, kMaxRawBody for raw.

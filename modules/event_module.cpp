@@ -32,8 +32,9 @@ class EventModule : public TableModule {
       const std::string event = c.args.read("event", read_event_name);
       const auto target = c.args.read("target", read_target);
       const std::uint32_t handler = c.args.u32("handler");
-      return c.shell().events().listen(c.inv.webview_label, event, target, handler,
-                                       c.inv.frame ? &*c.inv.frame : nullptr);
+      return c.shell().events().listen(
+          c.inv.webview_label, event, target, handler, c.inv.frame ? &*c.inv.frame : nullptr,
+          bridge::document_guard(c.inv.request.page_url, c.inv.request.document_id));
     });
     on("unlisten", [](const Call& c) -> Result {
       const std::string event = c.args.read("event", read_event_name);

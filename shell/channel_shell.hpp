@@ -16,9 +16,11 @@ struct Invocation;
 namespace tessary::bridge {
 
 // The target for callbacks of the web view `webview_label` whose page is at `page_url`: its top
-// document, or `frame` (whose token already includes the top document's) when given.
+// document, or `frame` (whose token already includes the top document's) when given. Every
+// script is guarded by `document_id`, the id the asking document sent, when it sent one.
 ChannelTarget channel_target(Shell& shell, std::string_view webview_label,
-                             std::string_view page_url, const FrameDocument* frame = nullptr);
+                             std::string_view page_url, const FrameDocument* frame = nullptr,
+                             std::string_view document_id = {});
 // The target for callbacks of the document that made a running call.
 ChannelTarget channel_target(const Invocation& invocation);
 

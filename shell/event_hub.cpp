@@ -22,21 +22,25 @@ struct EventHub::Impl {
   using ByName = std::map<std::string, std::vector<Listener>, std::less<>>;
   // The listeners of one document: the web view's top document (key "", no eval of its own), or
   // an iframe's document with a channel of its own, which receives its deliveries itself.
+  // Documents that named themselves are scopes of their own, so each one's scripts carry its
+  // guard: two documents of one frame never share a delivery.
   struct Scope {
     std::function<void(std::string)> eval;
     DocumentToken document;
+    DocumentGuard guard;
     ByName by_name;
     bool live() const { return document.live(); }
   };
-  // web view label -> document key -> its listeners.
+  // web view label -> document key (frame key, a line feed, document id) -> its listeners.
   using Scopes = std::map<std::string, Scope, std::less<>>;
 
   // Runs `script` in the scope's document.
-  void run(const std::string& label, const Scope& scope, std::string script) const {
+  void run(const std::string& label, const Scope& scope, std::string_view script) const {
+    std::string text = guarded_script(scope.guard, script);
     if (scope.eval) {
-      scope.eval(std::move(script));
+      scope.eval(std::move(text));
     } else {
-      eval(label, std::move(script));
+      eval(label, std::move(text));
     }
   }
   // Drops the scopes of frame documents that have ended, and empty entries.
@@ -61,13 +65,13 @@ EventHub::~EventHub() = default;
 
 std::uint32_t EventHub::listen(std::string_view webview_label, std::string_view name,
                                const ListenerTarget& target, std::uint32_t handler,
-                               const FrameDocument* frame) {
+                               const FrameDocument* frame, const DocumentGuard& guard) {
   const std::uint32_t id = process_listener_ids().next();
   std::lock_guard lock(impl_->mu);
   auto view = impl_->table.find(webview_label);
   if (view == impl_->table.end())
     view = impl_->table.emplace(std::string(webview_label), Impl::Scopes{}).first;
-  const std::string key = frame ? frame->key : std::string();
+  const std::string key = (frame ? frame->key : std::string()) + "\n" + guard.id;
   auto scope = view->second.find(key);
   if (scope != view->second.end() && !scope->second.live()) {
     view->second.erase(scope);
@@ -79,6 +83,7 @@ std::uint32_t EventHub::listen(std::string_view webview_label, std::string_view 
       fresh.eval = frame->eval;
       fresh.document = frame->document;
     }
+    fresh.guard = guard;
     scope = view->second.emplace(key, std::move(fresh)).first;
   }
   // The page record comes first so an event delivered right after the table entry finds it.

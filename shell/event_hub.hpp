@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/types.hpp"
+#include "bridge/document_guard.hpp"
 #include "bridge/event_target.hpp"
 #include "bridge/frame_document.hpp"
 
@@ -43,10 +44,11 @@ class EventHub {
 
   // Registers a listener of web view `webview_label`'s top document, or of `frame` when one of
   // its iframe documents asked: records it in that document first, then in the table. The
-  // listener's deliveries go to that document only, and end with it. Returns the new listener id.
+  // listener's deliveries go to that document only, and end with it; every script for it is
+  // guarded by `guard`, the asking document's id. Returns the new listener id.
   std::uint32_t listen(std::string_view webview_label, std::string_view name,
                        const ListenerTarget& target, std::uint32_t handler,
-                       const FrameDocument* frame = nullptr);
+                       const FrameDocument* frame = nullptr, const DocumentGuard& guard = {});
   // Removes the listener with this id under this name, in every web view. No script runs.
   void unlisten(std::string_view name, std::uint32_t id);
 

@@ -105,16 +105,24 @@ void handle_fallback_message(Shell& shell, std::string_view webview_label,
                              std::optional<FrameDocument> frame) {
   // A frame document lives only as long as its top document too.
   if (frame) frame->document = frame->document.within(shell.document_token(webview_label));
-  ChannelTarget target = channel_target(shell, webview_label, page_url, frame ? &*frame : nullptr);
   // The key and the access decision come from the head alone: a text that fails either costs no
   // more than its head, however long the rest.
   MessageHeadScan scanned = scan_message_head(text);
   if (!scanned.head) {
-    target.eval(console_error_script(scanned.error));
+    channel_target(shell, webview_label, page_url, frame ? &*frame : nullptr)
+        .eval(console_error_script(scanned.error));
     return;
   }
   const MessageHead& head = *scanned.head;
   if (!shell.admit_invoke_key(head.invoke_key)) return;
+  if (frame) {
+    // Which of the iframe's documents asked is what its id says, not what the iframe shows now.
+    auto own = shell.frame_document(webview_label, frame->key, head.document);
+    if (!own) return;
+    frame->document = frame->document.within(*own);
+  }
+  ChannelTarget target =
+      channel_target(shell, webview_label, page_url, frame ? &*frame : nullptr, head.document);
   const std::string window_label = shell.window_of_webview(webview_label);
   Shell::CallDecision decision = shell.decide(head.cmd, window_label, webview_label, page_url);
   if (decision.refusal) {
@@ -145,6 +153,7 @@ void handle_fallback_message(Shell& shell, std::string_view webview_label,
   request.body = std::move(message.payload);
   request.headers = std::move(message.headers);
   request.invoke_key = std::move(message.invoke_key);
+  request.document_id = head.document;
 
   const std::uint32_t callback = request.callback;
   const std::uint32_t error = request.error;

@@ -1,6 +1,8 @@
 #include "shell/shell.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <stdexcept>
 #include <utility>
 
@@ -173,8 +175,40 @@ class Shell::WebviewSlot final : public WebviewRequests {
     // A listener belongs to the document that registered it, so none survives its document and
     // no close request stays held by a listener that no live page knows.
     document_->fetch_add(1);
+    {
+      std::lock_guard lock(frames_mu_);
+      frames_.clear();
+      frame_order_.clear();
+    }
     shell_.events().forget_webview(label_);
     shell_.channel_queue().drop_webview(label_);
+  }
+
+  std::optional<DocumentToken> frame_document(std::string_view key, std::string_view id) {
+    std::lock_guard lock(frames_mu_);
+    auto it = frames_.find(key);
+    if (it == frames_.end()) {
+      // The iframes of a page are the page's to make; the oldest one's record goes first.
+      if (frame_order_.size() >= kMaxFramesFollowed) {
+        frames_.erase(frame_order_.front());
+        frame_order_.pop_front();
+      }
+      it = frames_.emplace(std::string(key), FrameIds{}).first;
+      frame_order_.emplace_back(key);
+    }
+    FrameIds& frame = it->second;
+    if (!id.empty() && id != frame.current) {
+      if (std::find(frame.ended.begin(), frame.ended.end(), id) != frame.ended.end()) {
+        return std::nullopt;
+      }
+      if (!frame.current.empty()) {
+        frame.generation->fetch_add(1);
+        frame.ended.push_back(frame.current);
+        if (frame.ended.size() > kMaxEndedIds) frame.ended.pop_front();
+      }
+      frame.current = std::string(id);
+    }
+    return DocumentToken(frame.generation);
   }
 
  private:
@@ -183,8 +217,22 @@ class Shell::WebviewSlot final : public WebviewRequests {
   std::string window_label_;
   std::string local_origin_;
   std::string allow_origin_;
+  // How many iframes' documents are followed, and how many ended ids each remembers: enough for
+  // a page's own frames and for what is still on its way from the documents they showed.
+  static constexpr std::size_t kMaxFramesFollowed = 256;
+  static constexpr std::size_t kMaxEndedIds = 32;
+  struct FrameIds {
+    std::string current;
+    std::deque<std::string> ended;
+    std::shared_ptr<DocumentToken::Counter> generation =
+        std::make_shared<DocumentToken::Counter>(0);
+  };
+
   std::unique_ptr<NativeWebview> native_;
   std::shared_ptr<DocumentToken::Counter> document_ = std::make_shared<DocumentToken::Counter>(0);
+  std::mutex frames_mu_;
+  std::map<std::string, FrameIds, std::less<>> frames_;
+  std::deque<std::string> frame_order_;
 };
 
 Shell::Shell(std::shared_ptr<const ApplicationContext> context, Backend& backend,
@@ -469,6 +517,15 @@ void Shell::window_destroyed(std::string_view window_label) {
     }
   });
   if (!any_left) backend_.exit(0);
+}
+
+std::optional<DocumentToken> Shell::frame_document(std::string_view webview_label,
+                                                   std::string_view frame_key,
+                                                   std::string_view document_id) {
+  std::lock_guard lock(mu_);
+  auto it = webviews_.find(webview_label);
+  if (it == webviews_.end()) return DocumentToken::ended();
+  return it->second->frame_document(frame_key, document_id);
 }
 
 DocumentToken Shell::document_token(std::string_view webview_label) const {

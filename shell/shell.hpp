@@ -99,6 +99,15 @@ class Shell {
   // Safe from any thread; an unknown label gives a token that is already dead.
   DocumentToken document_token(std::string_view webview_label) const;
 
+  // The shell's own view of an iframe's documents, from the ids their calls carry. The first call
+  // of a new id ends the document the iframe showed before (its listeners, its close hold, what
+  // was on its way to it), though no load event of the engine said so; a call of an id that has
+  // ended is dropped. Gives the token of the asking document, or nothing for a call to drop. A
+  // call without an id belongs to the iframe's current document.
+  std::optional<DocumentToken> frame_document(std::string_view webview_label,
+                                              std::string_view frame_key,
+                                              std::string_view document_id);
+
   // Runs a script in a web view. Safe from any thread; unknown labels are ignored.
   void eval(std::string_view webview_label, std::string script);
   // The same for a script that belongs to one top-level document: it runs only while that

@@ -35,6 +35,14 @@
   // reaches that document and no other.
   const ownChannel = __RAW_frames_have_own_channel__ && window.top !== window && !!postToShell
   let customProtocolIpcFailed = false
+  // This document's own id, sent with every call: what the shell evaluates in answer asks
+  // inDocument first, and does nothing in any other document. Only the question is exposed.
+  const documentId = (() => {
+    const bytes = window.crypto.getRandomValues(new Uint8Array(16))
+    let text = ''
+    for (let i = 0; i < bytes.length; i++) text += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16)
+    return text
+  })()
 
   function readBody(response) {
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
@@ -71,6 +79,7 @@
     record['shell-callback'] = `${callback}`
     record['shell-error'] = `${error}`
     record['shell-invoke-key'] = invokeKey
+    record['shell-document'] = documentId
     return record
   }
 
@@ -131,9 +140,10 @@
         internals.runCallback(error, 'this document has no message channel to the shell')
         return
       }
-      // The page's parts go through the serializer. The head (the key, the command and the two
-      // callback ids) is written here, before them: the shell checks the key and the access rules
-      // from the head alone, and reads the rest only for a call they let through.
+      // The page's parts go through the serializer. The head (the key, the command, the two
+      // callback ids and the document id) is written here, before them: the shell checks the key
+      // and the access rules from the head alone, and reads the rest only for a call they let
+      // through.
       const { data } = processIpcMessage({
         options: Object.assign({}, options, { customProtocolIpcBlocked: customProtocolIpcFailed }),
         payload
@@ -146,7 +156,10 @@
         ',"callback":' +
         headValue(callback) +
         ',"error":' +
-        headValue(error)
+        headValue(error) +
+        ',"document":"' +
+        documentId +
+        '"'
       const text =
         typeof data === 'string' && data.length > 2 && data[0] === '{'
           ? head + ',' + sliceText(data, 1)
@@ -161,4 +174,7 @@
   }
 
   Object.defineProperty(window.__SHELL_INTERNALS__, 'postMessage', { value: sendIpcMessage })
+  Object.defineProperty(window.__SHELL_INTERNALS__, 'inDocument', {
+    value: (id) => id === documentId
+  })
 })()

@@ -6,19 +6,30 @@ namespace tessary::bridge {
 namespace {
 
 TEST(MessageHead, ReadsTheHeadInAnyOrderAndStopsThere) {
-  // The rest is no JSON at all: the scan never reaches it.
-  for (const std::string text : {
-           R"({"__SHELL_INVOKE_KEY__":"k","cmd":"plugin:a|b","callback":1,"error":4294967295,@@)",
-           R"( { "callback" : 1 , "__SHELL_INVOKE_KEY__" : "k" , "error" : 4294967295 ,)"
-           R"( "cmd" : "plugin:a|b" } @@)",
-           R"({"__SHELL_INVOKE_KEY__":"k","cmd":"plugin:a|\u0062","callback":1,"error":4294967295)",
-       }) {
-    const MessageHeadScan scan = scan_message_head(text);
-    ASSERT_TRUE(scan.head) << text << ": " << scan.error;
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  struct Case {
+    std::string text, document;
+  } cases[] = {
+      // The rest is no JSON at all: the scan stops at the name of the member after the head.
+      {R"({"__SHELL_INVOKE_KEY__":"k","cmd":"plugin:a|b","callback":1,"error":4294967295,)"
+       R"("payload":@@)",
+       ""},
+      {R"( { "callback" : 1 , "__SHELL_INVOKE_KEY__" : "k" , "error" : 4294967295 ,)"
+       R"( "cmd" : "plugin:a|\u0062" } @@)",
+       ""},
+      {R"({"__SHELL_INVOKE_KEY__":"k","cmd":"plugin:a|b","callback":1,"error":4294967295,)"
+       R"("document":")" +
+           id + R"(",@@)",
+       id},
+  };
+  for (const auto& c : cases) {
+    const MessageHeadScan scan = scan_message_head(c.text);
+    ASSERT_TRUE(scan.head) << c.text << ": " << scan.error;
     EXPECT_EQ(scan.head->invoke_key, "k");
     EXPECT_EQ(scan.head->cmd, "plugin:a|b");
     EXPECT_EQ(scan.head->callback, 1u);
     EXPECT_EQ(scan.head->error, 4294967295u);
+    EXPECT_EQ(scan.head->document, c.document);
   }
 }
 
@@ -44,6 +55,7 @@ TEST(MessageHead, FaultsNameWhatIsWrong) {
        "invalid type for `error`: expected an unsigned 32-bit number"},
       {"{" + key + R"(,"error":1.5})",
        "invalid type for `error`: expected an unsigned 32-bit number"},
+      {"{" + key + R"(,"document":"ABC"})", "invalid type for `document`: expected a document id"},
       {"[{},{}]", "invalid type: expected a call message object"},
       {R"("text")", "invalid type: expected a call message object"},
       {"",

@@ -73,7 +73,7 @@ test('every member is read-only, hidden from enumeration and permanent', () => {
       '__internal_unstable_listeners_function_id__']],
     ['window.__SHELL_INTERNALS__', ['postMessage', 'metadata', '__SHELL_PATTERN__', 'ipc',
       'convertFileSrc', 'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks',
-      'invoke']],
+      'invoke', 'inDocument']],
     ['window.__SHELL_INTERNALS__.plugins', ['path']]
   ]
   for (const [owner, names] of members) {
@@ -265,6 +265,33 @@ test('a failed fetch switches the document to the message channel for good', asy
   assert.equal(page.posted.length, 2)
   page.internals.runCallback(page.posted[1].callback, 'answer')
   assert.equal(await done, 'answer')
+})
+
+test('every call names its document, and a script for another document does nothing', async () => {
+  const failing = () => Promise.reject(new TypeError('Failed to fetch'))
+  const [first, second] = [openPage({ respond: failing }), openPage({ respond: failing })]
+  first.internals.invoke('plugin:window|title')
+  await settle()
+  const id = first.fetches[0].init.headers['shell-document']
+  assert.match(id, /^[0-9a-f]{32}$/)
+  // On the message channel the head comes first, the document's id in it.
+  const [message] = first.posted
+  assert.deepEqual(Object.keys(message).slice(0, 5),
+    ['__SHELL_INVOKE_KEY__', 'cmd', 'callback', 'error', 'document'])
+  assert.equal(message.document, id)
+  second.internals.invoke('plugin:window|title')
+  await settle()
+  assert.notEqual(second.fetches[0].init.headers['shell-document'], id)
+
+  // The guard the shell puts before its scripts.
+  const guarded = (callback) =>
+    `if (window.__SHELL_INTERNALS__ && window.__SHELL_INTERNALS__.inDocument && ` +
+    `window.__SHELL_INTERNALS__.inDocument("${id}")) {\nwindow.__answered = ${callback}\n}`
+  second.run(guarded(1))
+  assert.equal(second.window.__answered, undefined, 'another document runs nothing')
+  first.run(guarded(1))
+  assert.equal(first.window.__answered, 1)
+  assert.equal(first.internals.inDocument(id.toUpperCase()), false)
 })
 
 test('listen records, deliveries and unregisterListener', () => {

@@ -488,6 +488,75 @@ TEST_F(Routes, AFrameDocumentEndsWithItsTopDocument) {
   EXPECT_TRUE(in_frame->empty()) << in_frame->front();
 }
 
+// A call that names its document gets scripts that run only in that document, on both routes
+// and for every kind of answer.
+TEST_F(Routes, ScriptsForADocumentAskItsIdFirst) {
+  const std::string id = "00112233445566778899aabbccddeeff";
+  const std::string guard =
+      "if (location.origin === \"http://shell.localhost\" && window.__SHELL_INTERNALS__ && "
+      "window.__SHELL_INTERNALS__.inDocument && window.__SHELL_INTERNALS__.inDocument(\"" +
+      id + "\")) {\n";
+  Json call = Json::parse(message("plugin:window|title"));
+  call["document"] = id;
+  EXPECT_EQ(fallback(call.dump()),
+            std::vector<std::string>{guard + "window.__SHELL_INTERNALS__.runCallback(11, 5)\n}"});
+
+  // A listener's record and its deliveries, for a call on the ipc route.
+  HttpRequest listen = post("plugin:event|listen", kLocal, kKey, {{"Shell-Document", id}});
+  const std::string args = R"({"event":"ping","target":{"kind":"Any"},"handler":7})";
+  listen.body.assign(args.begin(), args.end());
+  backend.clear_scripts("main");
+  ASSERT_TRUE(primary(listen));
+  shell->events().emit("ping", Json("pong"));
+  backend.run_pending();
+  const auto scripts = backend.scripts("main");
+  ASSERT_EQ(scripts.size(), 2u);
+  for (const auto& script : scripts) EXPECT_TRUE(script.starts_with(guard)) << script;
+
+  HttpRequest bad = post("plugin:window|title", kLocal, kKey, {{"Shell-Document", "ABC"}});
+  auto refused = primary(bad);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(body_of(*refused), "Shell document header value must be a document id");
+}
+
+// An iframe whose document was replaced without a load event the shell saw: the first call of the
+// new document ends the old one, its listeners and its close hold; the old one's late calls are
+// dropped.
+TEST_F(Routes, AFramesNewDocumentIdEndsItsOldDocument) {
+  auto in_frame = std::make_shared<std::vector<std::string>>();
+  const auto frame = [&] {
+    return FrameDocument{"frame 1",
+                         [in_frame](std::string s) { in_frame->push_back(std::move(s)); },
+                         DocumentToken()};
+  };
+  const std::string old_id(32, 'a');
+  const std::string new_id(32, 'b');
+  const auto from = [&](const std::string& id, const std::string& command, Json payload) {
+    Json call = Json::parse(message(command));
+    call["document"] = id;
+    call["payload"] = std::move(payload);
+    handle_fallback_message(*shell, "main", "http://shell.localhost/frame", call.dump(), frame());
+    backend.run_pending();
+  };
+  from(old_id, "plugin:event|listen",
+       {{"event", "shell://close-requested"},
+        {"target", {{"kind", "Window"}, {"label", "main"}}},
+        {"handler", 7}});
+  from(old_id, "plugin:window|is_minimized", Json::object());
+  ASSERT_TRUE(shell->events().holds_close("main"));
+  ASSERT_EQ(replies->held.size(), 1u);
+
+  in_frame->clear();
+  from(new_id, "plugin:window|title", Json::object());
+  EXPECT_FALSE(shell->events().holds_close("main"));
+  replies->held[0].ok("late");
+  replies->held.clear();
+  from(old_id, "plugin:window|title", Json::object());
+  backend.run_pending();
+  ASSERT_EQ(in_frame->size(), 1u) << "only the new document's own answer";
+  EXPECT_NE(in_frame->front().find(new_id), std::string::npos) << in_frame->front();
+}
+
 // A new top-level document (reload, navigation, recovery after a crash) ends what the old one
 // had with the shell.
 TEST_F(Routes, WorkOfAReplacedDocumentEndsWithIt) {
