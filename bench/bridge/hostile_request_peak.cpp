@@ -1,10 +1,11 @@
-// What one hostile ipc request costs the shell: the growth of the process's peak resident memory
-// (its high-water mark, from getrusage) and the time the handling thread spends, each case in a
-// process of its own so that no case inherits another's peak. Prints a table; no target is
-// asserted here.
+// What one hostile call costs the shell, on the ipc route and on the message route: the growth of
+// the process's peak resident memory (its high-water mark, from getrusage) and the time the
+// handling thread spends, each case in a process of its own so that no case inherits another's
+// peak. Prints a table; no target is asserted here.
 //
 // The hostile body is the one a page can send at no cost to itself: JSON text of empty objects
-// ("[{},{},...]"), the form that costs the most memory once parsed.
+// ("[{},{},...]"), the form that costs the most memory once parsed. "Refused" calls carry the
+// right key from a remote page, which every page can do: only the access rules stop them.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "bridge/request_body.hpp"
 #include "context/application_context.hpp"
 #include "host/headless/headless_backend.hpp"
+#include "modules/path_module.hpp"
 #include "shell/routes.hpp"
 #include "shell/shell.hpp"
 
@@ -59,15 +61,28 @@ bridge::BodyStream hostile_stream(std::size_t size) {
   };
 }
 
-HttpRequest post(const char* key, const char* type) {
+constexpr const char* kRemote = "https://app.tsy.io";
+constexpr const char* kLocal = "http://shell.localhost";
+
+HttpRequest post(const char* key, const char* type, const char* origin) {
   return {"POST",
-          "http://ipc.localhost/plugin%3Awindow%7Ctitle",
+          "http://ipc.localhost/plugin%3Apath%7Cjoin",
           {{"Content-Type", type},
            {"Shell-Invoke-Key", key},
-           {"Origin", "https://app.tsy.io"},
+           {"Origin", origin},
            {"Shell-Callback", "1"},
            {"Shell-Error", "2"}},
           {}};
+}
+
+// A message-channel call whose payload is the hostile text; without the key when `key` is null.
+std::string hostile_message(const char* key, std::size_t size) {
+  const Bytes body = hostile_body(size);
+  std::string text = "{";
+  if (key) text += std::string(R"("__SHELL_INVOKE_KEY__":")") + key + "\",";
+  text += R"("cmd":"plugin:path|join","callback":1,"error":2,"payload":)";
+  text.append(body.begin(), body.end());
+  return text + "}";
 }
 
 long peak_kib() {
@@ -111,8 +126,14 @@ struct RunningShell {
   RunningShell() {
     context = std::make_shared<ApplicationContext>(build_application_context());
     shell = std::make_unique<Shell>(context, backend, kKey, "");
+    shell->register_module(modules::make_path_module());
     shell->create_window(context->config.app.windows.at(0));
     backend.run_pending();
+  }
+  int post_message(const char* page, const std::string& text) {
+    bridge::handle_fallback_message(*shell, "main", page, text);
+    backend.run_pending();
+    return static_cast<int>(backend.scripts("main").size());
   }
   int send(HttpRequest request, const bridge::BodyStream* body) {
     int status = 0;
@@ -134,40 +155,70 @@ struct Case {
   const char* name;
   const char* key;
   const char* type;
+  const char* origin;
   std::size_t size;
   bool streamed;  // read from a stream (the desktop hosts) or handed over whole (the pipe host)
 };
+
+struct MessageCase {
+  const char* name;
+  const char* key;  // null: no key member at all
+  const char* page;
+  std::size_t size;
+};
+
+constexpr const char* kWrongKey = "00000000000000000000";
+constexpr const char* kJson = "application/json";
 
 }  // namespace
 
 int main() {
   const Case cases[] = {
-      {"wrong key, 64 MB JSON, streamed", "00000000000000000000", "application/json", kHostileSize,
+      {"ipc: wrong key, 64 MB JSON, streamed", kWrongKey, kJson, kRemote, kHostileSize, true},
+      {"ipc: wrong key, 64 MB JSON, whole", kWrongKey, kJson, kRemote, kHostileSize, false},
+      {"ipc: refused, 64 MB JSON, streamed", kKey, kJson, kRemote, kHostileSize, true},
+      {"ipc: refused, 4 MiB JSON, streamed", kKey, kJson, kRemote, bridge::kMaxJsonBody, true},
+      {"ipc: refused, 64 MB raw, streamed", kKey, "application/octet-stream", kRemote, kHostileSize,
        true},
-      {"wrong key, 64 MB JSON, whole", "00000000000000000000", "application/json", kHostileSize,
-       false},
-      {"right key, 64 MB JSON, streamed", kKey, "application/json", kHostileSize, true},
-      {"right key, JSON at the limit, streamed", kKey, "application/json", bridge::kMaxJsonBody,
-       true},
-      {"right key, 64 MB raw, streamed", kKey, "application/octet-stream", kHostileSize, true},
+      {"ipc: granted, 64 MB JSON, streamed", kKey, kJson, kLocal, kHostileSize, true},
+      {"ipc: granted, 4 MiB JSON, streamed", kKey, kJson, kLocal, bridge::kMaxJsonBody, true},
   };
-  std::printf("%-42s %10s %14s %10s\n", "case", "status", "peak growth", "time");
+  std::printf("%-44s %10s %14s %10s\n", "case", "answer", "peak growth", "time");
   for (const Case& c : cases) {
     const Measured m = in_child([&c]() -> std::function<int()> {
       auto shell = std::make_shared<RunningShell>();
       if (c.streamed) {
         auto body = std::make_shared<bridge::BodyStream>(hostile_stream(c.size));
-        return [shell, body, &c] { return shell->send(post(c.key, c.type), body.get()); };
+        return [shell, body, &c] { return shell->send(post(c.key, c.type, c.origin), body.get()); };
       }
-      auto request = std::make_shared<HttpRequest>(post(c.key, c.type));
+      auto request = std::make_shared<HttpRequest>(post(c.key, c.type, c.origin));
       request->body = hostile_body(c.size);
       return [shell, request] { return shell->send(std::move(*request), nullptr); };
     });
-    std::printf("%-42s %10d %10.1f MiB %7.0f ms\n", c.name, m.status,
+    std::printf("%-44s %10d %10.1f MiB %7.0f ms\n", c.name, m.status,
+                static_cast<double>(m.peak_growth_kib) / 1024.0, m.ms);
+  }
+  // The message route: the text is in memory when the host hands it over (the host's own copies
+  // are not counted); the answer column counts the scripts evaluated in the page.
+  const MessageCase messages[] = {
+      {"message: no key, 4 MiB text", nullptr, "https://app.tsy.io/", bridge::kMaxJsonBody},
+      {"message: wrong key, 4 MiB text", kWrongKey, "https://app.tsy.io/", bridge::kMaxJsonBody},
+      {"message: refused, 4 MiB text", kKey, "https://app.tsy.io/", bridge::kMaxJsonBody},
+      {"message: granted, 4 MiB text", kKey, "http://shell.localhost/", bridge::kMaxJsonBody},
+      {"message: granted, 64 MB text", kKey, "http://shell.localhost/", kHostileSize},
+  };
+  for (const MessageCase& c : messages) {
+    const Measured m = in_child([&c]() -> std::function<int()> {
+      auto shell = std::make_shared<RunningShell>();
+      // The payload's size less the head, so that the whole text is at the size named.
+      auto text = std::make_shared<std::string>(hostile_message(c.key, c.size - 200));
+      return [shell, text, &c] { return shell->post_message(c.page, *text); };
+    });
+    std::printf("%-44s %10d %10.1f MiB %7.0f ms\n", c.name, m.status,
                 static_cast<double>(m.peak_growth_kib) / 1024.0, m.ms);
   }
   // For comparison, what parsing the hostile body whole costs: what every host paid before the
-  // key and the bound were checked first.
+  // key, the access rules and the bound were checked first.
   const Measured parsed = in_child([]() -> std::function<int()> {
     auto body = std::make_shared<Bytes>(hostile_body(kHostileSize));
     return [body] {
@@ -175,7 +226,7 @@ int main() {
       return static_cast<int>(value.size() > 0);
     };
   });
-  std::printf("%-42s %10s %10.1f MiB %7.0f ms\n", "unbounded parse of the 64 MB JSON", "-",
+  std::printf("%-44s %10s %10.1f MiB %7.0f ms\n", "unbounded parse of the 64 MB JSON", "-",
               static_cast<double>(parsed.peak_growth_kib) / 1024.0, parsed.ms);
   return 0;
 }
