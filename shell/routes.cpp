@@ -121,6 +121,8 @@ void handle_fallback_message(Shell& shell, std::string_view webview_label,
     if (!own) return;
     frame->document = frame->document.within(*own);
   }
+  // A head with no command is a document saying that it has begun; there is nothing to answer.
+  if (head.cmd.empty() && !head.document.empty()) return;
   ChannelTarget target =
       channel_target(shell, webview_label, page_url, frame ? &*frame : nullptr, head.document);
   const std::string window_label = shell.window_of_webview(webview_label);

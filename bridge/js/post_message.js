@@ -173,6 +173,23 @@
     }
   }
 
+  // An iframe's document says that it has begun: a page that puts another document in a frame's
+  // place (srcdoc, data:) raises no load event the shell is told of, and the shell ends the
+  // document the frame showed before at the first message of this one.
+  if (ownChannel) {
+    try {
+      postToShell(
+        '{"__SHELL_INVOKE_KEY__":' +
+          stringify(invokeKey) +
+          ',"cmd":"","callback":0,"error":0,"document":"' +
+          documentId +
+          '"}'
+      )
+    } catch (e) {
+      // No channel after all: the document's calls will say so.
+    }
+  }
+
   Object.defineProperty(window.__SHELL_INTERNALS__, 'postMessage', { value: sendIpcMessage })
   Object.defineProperty(window.__SHELL_INTERNALS__, 'inDocument', {
     value: (id) => id === documentId

@@ -519,9 +519,9 @@ TEST_F(Routes, ScriptsForADocumentAskItsIdFirst) {
   EXPECT_EQ(body_of(*refused), "Shell document header value must be a document id");
 }
 
-// An iframe whose document was replaced without a load event the shell saw: the first call of the
-// new document ends the old one, its listeners and its close hold; the old one's late calls are
-// dropped.
+// An iframe whose document was replaced without a load event the shell saw: the first message of
+// the new document ends the old one, its listeners and its close hold; the old one's late calls
+// are dropped.
 TEST_F(Routes, AFramesNewDocumentIdEndsItsOldDocument) {
   auto in_frame = std::make_shared<std::vector<std::string>>();
   const auto frame = [&] {
@@ -546,9 +546,16 @@ TEST_F(Routes, AFramesNewDocumentIdEndsItsOldDocument) {
   ASSERT_TRUE(shell->events().holds_close("main"));
   ASSERT_EQ(replies->held.size(), 1u);
 
+  // The new document's bridge says that it has begun, before any call of its own.
   in_frame->clear();
-  from(new_id, "plugin:window|title", Json::object());
+  handle_fallback_message(*shell, "main", "about:srcdoc",
+                          R"({"__SHELL_INVOKE_KEY__":")" + std::string(kKey) +
+                              R"(","cmd":"","callback":0,"error":0,"document":")" + new_id + "\"}",
+                          frame());
+  backend.run_pending();
   EXPECT_FALSE(shell->events().holds_close("main"));
+  EXPECT_TRUE(in_frame->empty());
+  from(new_id, "plugin:window|title", Json::object());
   replies->held[0].ok("late");
   replies->held.clear();
   from(old_id, "plugin:window|title", Json::object());
