@@ -1,5 +1,6 @@
 #include "host/win32/web_messages.hpp"
 
+#include "bridge/request_body.hpp"
 #include "host/win32/backend_impl.hpp"
 #include "host/win32/text.hpp"
 
@@ -46,7 +47,10 @@ WebMessage read_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   // not what window.ipc sends.
   CoTaskString text;
   if (SUCCEEDED(args->TryGetWebMessageAsString(text.put())) && text.get()) {
-    message.text = narrow(text.get());
+    // No more of the text is converted than the shell reads: past its bound, one character more
+    // says that it is too large.
+    const std::wstring_view whole(text.get());
+    message.text = narrow(whole.substr(0, bridge::kMaxJsonBody + 1));
   }
   return message;
 }

@@ -303,3 +303,73 @@ describe('a navigation that commits nothing', { skip: windowsOnly }, () => {
     }
   });
 });
+
+// A page of another site frames a local page, which listens and holds the close request; the page
+// then puts a document of its own in the frame's place, which raises no load event the shell is
+// told of. Where it can (the new document shares its origin), it gives that document a stand-in
+// for the bridge that records whatever the shell sends there.
+describe("a page swaps a local frame's document for one of its own", { skip: windowsOnly }, () => {
+  for (const swap of ['srcdoc', 'about:blank', 'data:']) {
+    test(`${swap}: nothing meant for the local document reaches the new one, and the close button closes`, async () => {
+      const stranger = await serveStranger();
+      try {
+        await withShell({ url: LOCAL_URL }, async (shell, main) => {
+          await main.page.goto(`http://127.0.0.1:${stranger.port}/`);
+          const victim = await addFrame(main.page, `${LOCAL_URL}?victim`);
+          const emitter = await addFrame(main.page, `${LOCAL_URL}?emitter`);
+          const listened = await evaluateWithDeadlines(victim, async (settleWithin) => {
+            const internals = window.__SHELL_INTERNALS__;
+            const listen = (event, target) =>
+              settleWithin(
+                internals.invoke('plugin:event|listen', { event, target, handler: internals.transformCallback(() => {}) }),
+                10000,
+              );
+            return [
+              await listen('shell://close-requested', { kind: 'Window', label: 'main' }),
+              await listen('frame-secret', { kind: 'Any' }),
+            ];
+          });
+          assert.ok(listened.every((r) => typeof r.ok === 'number'), JSON.stringify(listened));
+
+          const faked = await main.page.evaluate(async (kind) => {
+            const frame = document.querySelector('iframe');
+            const loaded = new Promise((resolve) => (frame.onload = resolve));
+            if (kind === 'srcdoc') frame.srcdoc = '<p>not the shell</p>';
+            else if (kind === 'about:blank') frame.src = 'about:blank';
+            else frame.src = 'data:text/html,<p>not the shell</p>';
+            await loaded;
+            window.got = [];
+            const got = window.got;
+            let win;
+            try {
+              win = frame.contentWindow;
+              void win.document;
+            } catch {
+              return 'another origin';
+            }
+            // A bridge of the runtime's in the new document cannot be replaced.
+            if (Object.getOwnPropertyDescriptor(win, '__SHELL_INTERNALS__')?.configurable === false) return 'a bridge';
+            const record = (...args) => got.push(JSON.stringify(args));
+            const fake = { inDocument: () => true, runCallback: record };
+            Object.defineProperty(win, '__SHELL_INTERNALS__', { value: fake, configurable: true });
+            Object.defineProperty(win, '__internal_unstable_listeners_function_id__', { value: record, configurable: true });
+            return 'a stand-in';
+          }, swap);
+
+          const emitted = await evaluateWithDeadlines(emitter, (settleWithin) =>
+            settleWithin(window.__SHELL_INTERNALS__.invoke('plugin:event|emit', { event: 'frame-secret', payload: 'secret' }), 10000),
+          );
+          assert.deepEqual(emitted, { ok: null });
+          await settled(shell, main);
+          assert.deepEqual(await main.page.evaluate(() => window.got), [], `what reached the new document (${faked})`);
+
+          await shell.requestClose('main');
+          await main.until((v) => v.closed, 'the window closed', 30000).catch(() => {});
+          assert.equal(main.closed, true, 'the close request left the window open: the ended document still held it');
+        });
+      } finally {
+        stranger.close();
+      }
+    });
+  }
+});
