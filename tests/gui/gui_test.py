@@ -6,6 +6,9 @@
                                         web view behaviour: downloads, new windows, window.close()
   gui_test.py bridge <tessary-gui-app> <remote.html> <assets-dir>
                                         end to end in WebKit against a local stand-in server
+  gui_test.py bodies <tessary-gui-app> <assets-dir>
+                                        a refused call with a 200 MB body costs the program no
+                                        copy of the body beyond the engine's own
   gui_test.py fallback <tessary-gui-app> <fallback_soak.html> <assets-dir>
                                         thousands of calls over window.ipc under a CSP that
                                         blocks the ipc scheme (TESSARY_FALLBACK_CALLS, default 3000)
@@ -100,6 +103,57 @@ def test_bridge(exe, remote_html, assets):
             reports.wait("local-reloaded")
             if window:
                 close_checked(proc, window, "bridge run 2")
+        finally:
+            stop(proc)
+    reports.stop()
+
+
+BODY_PAGE = b"""<!doctype html><title>bodies</title><script src="within.js"></script><script>
+const report = (kind, body) => fetch('/report/' + kind, { method: 'POST', body: JSON.stringify(body) });
+(async () => {
+  await report('ready', {});
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const big = 'y'.repeat(%d);
+  const r = await within(120000, window.__SHELL_INTERNALS__.invoke('plugin:window|title', { big }));
+  await report('refused', r);
+})();
+</script>"""
+
+
+def peak_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def test_bodies(exe, assets):
+    """A remote page's call with a 200 MB body, which the access rules refuse before anything is
+    read. WebKit itself holds the body twice in the program when it hands it to a scheme handler
+    (seen here: 390 MiB for 200 MB); a host that read it all before the shell looked would add a
+    third copy and more."""
+    size = 200_000_000
+    reports = ReportServer(with_page_helpers(BODY_PAGE % size))
+    with tempfile.TemporaryDirectory() as home:
+        env = isolated_env(home)
+        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{reports.port}/"
+        env["TESSARY_TEST_FRONTEND_DIR"] = frontend_folders(assets)
+        proc = subprocess.Popen([exe], env=env)
+        try:
+            window = find_window("^Tessary$", proc)
+            ready = reports.wait("ready")
+            check(ready is not None, "the remote page runs")
+            before = peak_mib(proc.pid)
+            refused = reports.wait("refused", timeout=180)
+            check(refused == {"err": NOT_ALLOWED.format("plugin:window|title")},
+                  f"the call is refused with the not-allowed text (got {str(refused)[:200]})")
+            growth = peak_mib(proc.pid) - before
+            print(f"     peak growth {growth:.0f} MiB for a {size / 2**20:.0f} MiB body", flush=True)
+            check(growth < 2.5 * size / 2**20,
+                  f"the program's peak grew by less than 2.5 times the body (grew {growth:.0f} MiB)")
+            if window:
+                close_checked(proc, window, "bodies")
         finally:
             stop(proc)
     reports.stop()
@@ -254,6 +308,10 @@ def check_local(r, where):
     check(r.get("isAbsolute") == {"ok": True}, f"{where}: path is_absolute (got {r.get('isAbsolute')})")
     check(r.get("denied") == {"err": NOT_ALLOWED.format("plugin:window|set_title")},
           f"{where}: an ungranted command is refused (got {r.get('denied')})")
+    check(r.get("pastBound") == {"err": "the request body is larger than 4194304 bytes"},
+          f"{where}: a body past the JSON bound is refused (got {str(r.get('pastBound'))[:200]})")
+    check(r.get("inBound") == 3 * 1024 * 1024 + 2,
+          f"{where}: a 3 MiB body arrives whole (got {str(r.get('inBound'))[:200]})")
     check(isinstance(r.get("listen", {}).get("ok"), int), f"{where}: listen answers an id (got {r.get('listen')})")
     event = r.get("event") or {}
     check(event.get("event") == "gui-test" and event.get("payload") == {"n": 7},
@@ -274,6 +332,8 @@ def main():
         test_fallback(sys.argv[2], sys.argv[3], sys.argv[4], int(os.environ.get("TESSARY_FALLBACK_CALLS", "3000")))
     elif mode == "bridge":
         test_bridge(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif mode == "bodies":
+        test_bodies(sys.argv[2], sys.argv[3])
     else:
         raise SystemExit(f"unknown mode {mode}")
     finish("gui")
