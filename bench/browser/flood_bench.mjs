@@ -1,0 +1,93 @@
+// What a flooding page costs the browser test host, printed as figures (asserts nothing). A remote
+// page floods the shell for BENCH_SECONDS (default 15) with one kind of hostile input at a time
+// while it times a cheap call (a refused plugin:window|title) every 50 ms: the cheap call's median
+// before the flood, its 95th percentile and maximum during it, the host's peak resident memory and
+// its CPU seconds during the flood.
+//   node bench/browser/flood_bench.mjs            (TESSARY_PIPE names the tessary-pipe to run)
+import fs from 'node:fs';
+import os from 'node:os';
+import { HOSTED_URL, Shell } from '../../tests/browser/driver.mjs';
+
+const SECONDS = Number(process.env.BENCH_SECONDS || 15);
+const KINDS = {
+  'wrong-key ipc POSTs, 1 MiB each': 'wrongKey',
+  'refused calls with the key, 4 MiB JSON each': 'refused',
+  'keyless message texts of 4 MiB': 'keyless',
+  'refused message calls with the key, 4 MiB each': 'refusedMessage',
+};
+
+// Runs in the page: samples, floods, samples again.
+async function floodInPage([kind, seconds]) {
+  const I = window.__SHELL_INTERNALS__;
+  const big = (n) => '[' + '{},'.repeat(Math.floor((n - 2) / 3)) + '{}]';
+  const text4 = big(4 * 1024 * 1024 - 200);
+  const mib1 = new Uint8Array(1024 * 1024);
+  const hostile = () => {
+    switch (kind) {
+      case 'wrongKey':
+        fetch('http://ipc.localhost/plugin%3Awindow%7Ctitle', { method: 'POST', body: mib1, headers: {
+          'Content-Type': 'application/octet-stream', 'Shell-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA',
+          'Shell-Callback': '1', 'Shell-Error': '2' } }).catch(() => {});
+        break;
+      case 'refused':
+        I.invoke('plugin:window|title', JSON.parse(text4)).catch(() => {});
+        break;
+      case 'keyless':
+        window.ipc.postMessage('{"cmd":"plugin:window|title","callback":1,"error":2,"payload":' + text4 + '}');
+        break;
+      case 'refusedMessage':
+        window.ipc.postMessage(text4);
+        break;
+    }
+  };
+  const sample = async (ms) => {
+    const times = [];
+    const end = performance.now() + ms;
+    while (performance.now() < end) {
+      const t = performance.now();
+      await I.invoke('plugin:window|title').catch(() => {});
+      times.push(performance.now() - t);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return times;
+  };
+  const quiet = await sample(3000);
+  window.__flooding = true;
+  (async () => {
+    while (window.__flooding) {
+      hostile();
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  })();
+  const busy = await sample(seconds * 1000);
+  window.__flooding = false;
+  return { quiet, busy };
+}
+
+const cpuSeconds = (pid) => {
+  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(')').pop().trim().split(/\s+/);
+  return (Number(fields[11]) + Number(fields[12])) / 100;
+};
+const peakMib = (pid) => Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+console.log(`${'flood'.padEnd(48)} ${'quiet median'.padStart(13)} ${'p95'.padStart(9)} ${'max'.padStart(9)} ${'peak'.padStart(9)} ${'CPU'.padStart(7)}`);
+for (const [name, kind] of Object.entries(KINDS)) {
+  const shell = await Shell.start({ url: HOSTED_URL });
+  try {
+    const main = await shell.webview('main');
+    const pid = shell.child.pid;
+    const cpuBefore = cpuSeconds(pid);
+    const { quiet, busy } = await main.page.evaluate(floodInPage, [kind, SECONDS]);
+    const cpu = cpuSeconds(pid) - cpuBefore;
+    const sorted = [...busy].sort((a, b) => a - b);
+    const p95 = sorted[Math.min(sorted.length - 1, Math.floor(0.95 * sorted.length))];
+    console.log(
+      `${name.padEnd(48)} ${median(quiet).toFixed(1).padStart(10)} ms ${p95.toFixed(1).padStart(6)} ms ` +
+        `${sorted[sorted.length - 1].toFixed(0).padStart(6)} ms ${peakMib(pid).toFixed(0).padStart(5)} MiB ${cpu.toFixed(1).padStart(5)} s`,
+    );
+  } finally {
+    await shell.stop();
+  }
+}
+void os;
