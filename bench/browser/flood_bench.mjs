@@ -5,7 +5,6 @@
 // its CPU seconds during the flood.
 //   node bench/browser/flood_bench.mjs            (TESSARY_PIPE names the tessary-pipe to run)
 import fs from 'node:fs';
-import os from 'node:os';
 import { HOSTED_URL, Shell } from '../../tests/browser/driver.mjs';
 
 const SECONDS = Number(process.env.BENCH_SECONDS || 15);
@@ -90,4 +89,3 @@ for (const [name, kind] of Object.entries(KINDS)) {
     await shell.stop();
   }
 }
-void os;
