@@ -1,6 +1,7 @@
 // Reply bodies waiting to be fetched by a page with the channel-fetch command.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,11 +23,18 @@ struct ChannelBody {
   std::string owner;
 };
 
+// The most bytes of bodies that wait for one web view's pages. The pages fetch a body as soon as
+// its script reaches them, so only a page that never fetches (or a flood of answers it does not
+// take) comes near; past the bound the web view's oldest bodies go, and their fetches answer
+// "data not found".
+inline constexpr std::size_t kMaxQueuedBytesPerWebview = 256u * 1024 * 1024;
+
 class ChannelQueue {
  public:
-  ChannelQueue();
+  explicit ChannelQueue(std::size_t max_bytes_per_webview = kMaxQueuedBytesPerWebview);
   ~ChannelQueue();
-  // Stores the body under the next data id (one process-wide atomic counter, wrapping).
+  // Stores the body under the next data id (one process-wide atomic counter, wrapping); drops
+  // the oldest bodies of the same web view that the bound leaves no room for.
   std::uint32_t push(ChannelBody body);
   // Removes and returns the body under that id.
   std::optional<ChannelBody> take(std::uint32_t id);

@@ -361,7 +361,7 @@ product_sequence=(
   "fake: resource response (deferred) 400 Bad Request .* the request body could not be read whole$"
   "fake: resource response (deferred) 413 Payload Too Large .* larger than 268435456 bytes$"
   "fake: resource response (deferred) 413 Payload Too Large .* larger than 4194304 bytes$"
-  "fake: execute console.error(\"missing field .callback.\")$"
+  "fake: execute console.error(\"missing field .__SHELL_INVOKE_KEY__.\")$"
   # File drops: every window the runtime puts in the web view's window carries the drop target.
   "fake: drop target on the controller's window: registered$"
   "fake: drop target on the window added later: registered$"

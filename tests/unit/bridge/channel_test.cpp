@@ -140,6 +140,28 @@ TEST(ChannelQueue, EachEntryIsTakenOnceAndOnlyByItsOwner) {
   EXPECT_EQ(queue.size(), 1u);
 }
 
+// What waits for one web view is bounded; past the bound its oldest bodies go, and no other web
+// view's. Taken bodies no longer count.
+TEST(ChannelQueue, EachWebviewsBodiesStayWithinTheirBound) {
+  ChannelQueue queue(10);
+  const std::string main = "main\nhttp://shell.localhost";
+  const std::string other = "other\nhttp://shell.localhost";
+  const auto first = queue.push({false, "aaaa", {}, main});
+  const auto elsewhere = queue.push({true, {}, Bytes(8, 1), other});
+  const auto second = queue.push({false, "bbbb", {}, main});
+  const auto taken = queue.push({false, "cc", {}, main});
+  ASSERT_TRUE(queue.take(taken, main));
+  const auto third = queue.push({false, "dddd", {}, main});  // 12 bytes for main: first goes
+  EXPECT_FALSE(queue.take(first, main));
+  EXPECT_EQ(queue.take(second, main)->json, "bbbb");
+  EXPECT_EQ(queue.take(elsewhere, other)->bytes.size(), 8u);
+  // One body larger than the bound waits alone.
+  const auto huge = queue.push({false, std::string(20, 'h'), {}, main});
+  EXPECT_FALSE(queue.take(third, main));
+  EXPECT_EQ(queue.take(huge, main)->json.size(), 20u);
+  EXPECT_EQ(queue.size(), 0u);
+}
+
 TEST(ChannelOwner, IsTheWebviewAndThePageOrigin) {
   EXPECT_EQ(channel_owner("main", "http://shell.localhost/index.html?x"),
             channel_owner("main", "http://Shell.localhost:80"));

@@ -575,8 +575,8 @@ class Webview final
                  {L"Origin", L"https://app.tsy.io"}});
       }
       // Bodies the engine could not hand over whole, raw and JSON, with the key when the page
-      // script gave it (a body is read only after the key passes); and an endless body with a
-      // wrong key, which must never be read.
+      // script gave it, from the local origin (a body is read only after the key and the access
+      // rules pass); and an endless body with a wrong key, which must never be read.
       struct CutCase {
         std::string_view body;
         const wchar_t* type;
@@ -594,7 +594,7 @@ class Webview final
         HeaderList headers = {{L"Content-Type", cut.type},
                               {L"Shell-Callback", L"5"},
                               {L"Shell-Error", L"6"},
-                              {L"Origin", L"https://app.tsy.io"}};
+                              {L"Origin", L"http://shell.localhost"}};
         if (!cut.key.empty()) headers.emplace_back(L"Shell-Invoke-Key", cut.key);
         request(L"http://ipc.localhost/plugin%3Aapp%7Cversion",
                 COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", std::string(cut.body),
@@ -605,7 +605,7 @@ class Webview final
                               {L"Content-Length", L"7"},
                               {L"Shell-Callback", L"9"},
                               {L"Shell-Error", L"10"},
-                              {L"Origin", L"https://app.tsy.io"}};
+                              {L"Origin", L"http://shell.localhost"}};
       if (!invoke_key_.empty()) kept_back.emplace_back(L"Shell-Invoke-Key", widen(invoke_key_));
       request(L"http://ipc.localhost/plugin%3Aapp%7Cversion",
               COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, L"POST", "", std::move(kept_back));
