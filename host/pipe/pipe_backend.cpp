@@ -1,5 +1,6 @@
 #include "host/pipe/pipe_backend.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <iostream>
@@ -51,11 +52,18 @@ Json state_json(const WindowState& s) {
           {"alwaysOnTop", s.always_on_top}};
 }
 
+// How many bytes of driver lines may wait for the main loop. Past it the reader stops reading
+// until the loop has caught up, so a page that makes the driver relay texts faster than the shell
+// handles them slows the driver down instead of growing the queue.
+constexpr std::size_t kMaxQueuedLineBytes = 64u * 1024 * 1024;
+
 // The main loop's queue; shared with the reader thread, which may outlive the backend.
 struct TaskQueue {
   std::mutex mu;
   std::condition_variable cv;
+  std::condition_variable room;  // for the reader, when queued lines go below the bound
   std::deque<std::function<void()>> tasks;
+  std::size_t line_bytes = 0;
   bool closed = false;
 
   void push(std::function<void()> task) {
@@ -65,6 +73,32 @@ struct TaskQueue {
       tasks.push_back(std::move(task));
     }
     cv.notify_one();
+  }
+  // A driver line's task; waits while the lines already queued fill the bound (one line always
+  // fits, however long).
+  void push_line(std::size_t bytes, std::function<void()> task) {
+    {
+      std::unique_lock lock(mu);
+      room.wait(lock, [&] {
+        return closed || line_bytes == 0 || line_bytes + bytes <= kMaxQueuedLineBytes;
+      });
+      if (closed) return;
+      line_bytes += bytes;
+      tasks.push_back(std::move(task));
+    }
+    cv.notify_one();
+  }
+  void line_taken(std::size_t bytes) {
+    {
+      std::lock_guard lock(mu);
+      line_bytes -= std::min(line_bytes, bytes);
+    }
+    room.notify_one();
+  }
+  void close() {
+    closed = true;
+    tasks.clear();
+    room.notify_all();
   }
 };
 
@@ -182,7 +216,13 @@ class PipeBackend final : public Backend {
     auto queue = queue_;
     start_line_reader(
         in_, kMaxDriverLine,
-        [queue, this](std::string line) { queue->push([this, line] { handle_line(line); }); },
+        [queue, this](std::string line) {
+          const std::size_t bytes = line.size();
+          queue->push_line(bytes, [this, queue, bytes, line = std::move(line)] {
+            queue->line_taken(bytes);
+            handle_line(line);
+          });
+        },
         // The driver went away: nobody is left to show the windows to.
         [queue, this] { queue->push([this] { exit(0); }); });
     ready();
@@ -192,8 +232,7 @@ class PipeBackend final : public Backend {
         std::unique_lock lock(queue_->mu);
         queue_->cv.wait(lock, [&] { return !queue_->tasks.empty() || exiting_; });
         if (exiting_) {
-          queue_->closed = true;
-          queue_->tasks.clear();
+          queue_->close();
           break;
         }
         task = std::move(queue_->tasks.front());

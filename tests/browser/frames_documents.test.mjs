@@ -366,6 +366,7 @@ describe("a page swaps a local frame's document for one of its own", { skip: win
           await shell.requestClose('main');
           await main.until((v) => v.closed, 'the window closed', 30000).catch(() => {});
           assert.equal(main.closed, true, 'the close request left the window open: the ended document still held it');
+          assert.equal((await shell.exited.promise).code, 0);
         });
       } finally {
         stranger.close();

@@ -115,7 +115,11 @@ describe('a local page in the main window', () => {
     assert.equal(main.evals.length, fallbackEvals);
     // Standard error is a pipe of its own: under Wine its lines may come in after the answers
     // that sync waited for, so wait for them (a third line would show up by then as well).
-    const lines = () => shell.stderr.slice(before).split('\n').filter((l) => /invoke key/i.test(l));
+    const lines = () =>
+      shell.stderr
+        .slice(before)
+        .split(/\r?\n/)
+        .filter((l) => /invoke key/i.test(l));
     // The first drop is written; the second is only counted (a line comes at each tenfold).
     await main.until(() => lines().length >= 1, 'the wrong-key line on standard error').catch(() => {});
     await shell.sync();
