@@ -1,8 +1,7 @@
 // What a flooding page costs the browser test host, printed as figures (asserts nothing). A remote
 // page floods the shell for BENCH_SECONDS (default 15) with one kind of hostile input at a time
-// while it times a cheap call (a refused plugin:window|title) every 50 ms: the cheap call's median
-// before the flood, its 95th percentile and maximum during it, the host's peak resident memory and
-// its CPU seconds during the flood.
+// while it times a cheap call (bench/flood_page.js): the cheap call's median before the flood, its
+// 95th percentile and maximum during it, the host's peak resident memory and its CPU seconds.
 //   node bench/browser/flood_bench.mjs            (TESSARY_PIPE names the tessary-pipe to run)
 import fs from 'node:fs';
 import { HOSTED_URL, Shell } from '../../tests/browser/driver.mjs';
@@ -15,53 +14,8 @@ const KINDS = {
   'refused message calls with the key, 4 MiB each': 'refusedMessage',
 };
 
-// Runs in the page: samples, floods, samples again.
-async function floodInPage([kind, seconds]) {
-  const I = window.__SHELL_INTERNALS__;
-  const big = (n) => '[' + '{},'.repeat(Math.floor((n - 2) / 3)) + '{}]';
-  const text4 = big(4 * 1024 * 1024 - 200);
-  const mib1 = new Uint8Array(1024 * 1024);
-  const hostile = () => {
-    switch (kind) {
-      case 'wrongKey':
-        fetch('http://ipc.localhost/plugin%3Awindow%7Ctitle', { method: 'POST', body: mib1, headers: {
-          'Content-Type': 'application/octet-stream', 'Shell-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA',
-          'Shell-Callback': '1', 'Shell-Error': '2' } }).catch(() => {});
-        break;
-      case 'refused':
-        I.invoke('plugin:window|title', JSON.parse(text4)).catch(() => {});
-        break;
-      case 'keyless':
-        window.ipc.postMessage('{"cmd":"plugin:window|title","callback":1,"error":2,"payload":' + text4 + '}');
-        break;
-      case 'refusedMessage':
-        window.ipc.postMessage(text4);
-        break;
-    }
-  };
-  const sample = async (ms) => {
-    const times = [];
-    const end = performance.now() + ms;
-    while (performance.now() < end) {
-      const t = performance.now();
-      await I.invoke('plugin:window|title').catch(() => {});
-      times.push(performance.now() - t);
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    return times;
-  };
-  const quiet = await sample(3000);
-  window.__flooding = true;
-  (async () => {
-    while (window.__flooding) {
-      hostile();
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  })();
-  const busy = await sample(seconds * 1000);
-  window.__flooding = false;
-  return { quiet, busy };
-}
+// The page side, shared with the GTK flood benchmark.
+const floodPage = fs.readFileSync(new URL('../flood_page.js', import.meta.url), 'utf8');
 
 const cpuSeconds = (pid) => {
   const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(')').pop().trim().split(/\s+/);
@@ -77,7 +31,7 @@ for (const [name, kind] of Object.entries(KINDS)) {
     const main = await shell.webview('main');
     const pid = shell.child.pid;
     const cpuBefore = cpuSeconds(pid);
-    const { quiet, busy } = await main.page.evaluate(floodInPage, [kind, SECONDS]);
+    const { quiet, busy } = await main.page.evaluate(`${floodPage}\nfloodInPage(${JSON.stringify(kind)}, ${SECONDS})`);
     const cpu = cpuSeconds(pid) - cpuBefore;
     const sorted = [...busy].sort((a, b) => a - b);
     const p95 = sorted[Math.min(sorted.length - 1, Math.floor(0.95 * sorted.length))];

@@ -20,7 +20,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "gui"))
 from gui_checks import close_and_wait, find_window, isolated_env  # noqa: E402
-from gui_programs import ReportServer  # noqa: E402
+from gui_programs import ReportServer, peak_mib  # noqa: E402
 
 KINDS = {
     "wrong-key ipc POSTs, 1 MiB each": "wrongKey",
@@ -29,61 +29,20 @@ KINDS = {
     "refused message calls with the key, 4 MiB each": "refusedMessage",
 }
 
-PAGE = """<!doctype html><title>flood</title><script>
+FLOOD_SCRIPT = os.path.join(HERE, "..", "flood_page.js")
+PAGE = b"""<!doctype html><title>flood</title><script src="flood_page.js"></script><script>
 const params = new URLSearchParams(location.search);
-const kind = params.get('kind');
-const seconds = Number(params.get('seconds'));
-const I = window.__SHELL_INTERNALS__;
 const report = (body) => fetch('/report/flood', { method: 'POST', body: JSON.stringify(body) });
-const big = (n) => '[' + '{},'.repeat(Math.floor((n - 2) / 3)) + '{}]';
-const text4 = big(4 * 1024 * 1024 - 200);
-const mib1 = new Uint8Array(1024 * 1024);
-// One hostile input of this kind, sent without waiting for any answer.
-function hostile() {
-  switch (kind) {
-    case 'wrongKey':
-      fetch('ipc://localhost/plugin%3Awindow%7Ctitle', { method: 'POST', body: mib1, headers: {
-        'Content-Type': 'application/octet-stream', 'Shell-Invoke-Key': 'AAAAAAAAAAAAAAAAAAAA',
-        'Shell-Callback': '1', 'Shell-Error': '2' } }).catch(() => {});
-      break;
-    case 'refused':
-      I.invoke('plugin:window|title', JSON.parse(text4)).catch(() => {});
-      break;
-    case 'keyless':
-      window.ipc.postMessage('{"cmd":"plugin:window|title","callback":1,"error":2,"payload":' + text4 + '}');
-      break;
-    case 'refusedMessage':
-      window.ipc.postMessage(text4);
-      I.invoke('plugin:window|title', JSON.parse(text4), { headers: {} }).catch(() => {});
-      break;
-  }
-}
-async function sample(ms) {
-  const times = [];
-  const end = performance.now() + ms;
-  while (performance.now() < end) {
-    const t = performance.now();
-    await I.invoke('plugin:window|title').catch(() => {});
-    times.push(performance.now() - t);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return times;
-}
-(async () => {
-  const quiet = await sample(3000);
-  await report({ phase: 'start' });
-  let flooding = true;
-  (async () => {
-    while (flooding) {
-      hostile();
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  })();
-  const busy = await sample(seconds * 1000);
-  flooding = false;
-  await report({ phase: 'end', quiet, busy });
-})();
+floodInPage(params.get('kind'), Number(params.get('seconds')), () => report({ phase: 'start' }))
+  .then(({ quiet, busy }) => report({ phase: 'end', quiet, busy }));
 </script>"""
+
+
+def page(path):
+    if path == "/flood_page.js":
+        with open(FLOOD_SCRIPT, "rb") as f:
+            return f.read()
+    return PAGE
 
 
 def stat(pid):
@@ -93,16 +52,8 @@ def stat(pid):
     return (int(fields[11]) + int(fields[12])) / ticks
 
 
-def peak_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
-
-
 def flood(build, kind, seconds):
-    server = ReportServer(lambda path: PAGE.encode())
+    server = ReportServer(page)
     with tempfile.TemporaryDirectory() as home:
         env = isolated_env(home)
         env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{server.port}/?kind={kind}&seconds={seconds}"

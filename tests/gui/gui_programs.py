@@ -21,6 +21,15 @@ def page_helpers_script():
         return f.read()
 
 
+def peak_mib(pid):
+    """The process's peak resident memory so far (VmHWM), in MiB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
 def frontend_folders(assets):
     """TESSARY_TEST_FRONTEND_DIR for a test page folder: its files and the page helpers."""
     return os.pathsep.join((assets, PAGE_HELPERS))

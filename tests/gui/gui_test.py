@@ -27,7 +27,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gui_checks import (check, close_checked, find_window, finish, geometry, isolated_env, size_becomes,  # noqa: E402
                         stop, wait_for, xdotool)
-from gui_programs import ReportServer, frontend_folders, with_page_helpers  # noqa: E402
+from gui_programs import ReportServer, frontend_folders, peak_mib, with_page_helpers  # noqa: E402
 
 NOT_ALLOWED = "Command {} not allowed by ACL"
 
@@ -118,14 +118,6 @@ const report = (kind, body) => fetch('/report/' + kind, { method: 'POST', body: 
   await report('refused', r);
 })();
 </script>"""
-
-
-def peak_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
 
 
 def test_bodies(exe, assets):
