@@ -59,12 +59,18 @@ def test_window(exe):
             stop(proc)
 
 
+def app_env(home, reports, assets):
+    """The test app's environment: its start page on the report server, the assets as its frontend."""
+    env = isolated_env(home)
+    env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{reports.port}/"
+    env["TESSARY_TEST_FRONTEND_DIR"] = frontend_folders(assets)
+    return env
+
+
 def test_bridge(exe, remote_html, assets):
     reports = ReportServer(with_page_helpers(open(remote_html, "rb").read()))
     with tempfile.TemporaryDirectory() as home:
-        env = isolated_env(home)
-        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{reports.port}/"
-        env["TESSARY_TEST_FRONTEND_DIR"] = frontend_folders(assets)
+        env = app_env(home, reports, assets)
 
         proc = subprocess.Popen([exe], env=env)
         try:
@@ -112,7 +118,10 @@ BODY_PAGE = b"""<!doctype html><title>bodies</title><script src="within.js"></sc
 const report = (kind, body) => fetch('/report/' + kind, { method: 'POST', body: JSON.stringify(body) });
 (async () => {
   await report('ready', {});
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  // The test reads the program's peak memory before the body is sent, then lets the page go on.
+  const go = async () => (await fetch('/go')).ok;
+  const deadline = Date.now() + 60000;
+  while (!(await go()) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
   const big = 'y'.repeat(%d);
   const r = await within(120000, window.__SHELL_INTERNALS__.invoke('plugin:window|title', { big }));
   await report('refused', r);
@@ -126,17 +135,17 @@ def test_bodies(exe, assets):
     (seen here: 390 MiB for 200 MB); a host that read it all before the shell looked would add a
     third copy and more."""
     size = 200_000_000
-    reports = ReportServer(with_page_helpers(BODY_PAGE % size))
+    measured = threading.Event()
+    page = with_page_helpers(BODY_PAGE % size)
+    reports = ReportServer(lambda path: (b"go" if measured.is_set() else None) if path == "/go" else page(path))
     with tempfile.TemporaryDirectory() as home:
-        env = isolated_env(home)
-        env["TESSARY_TEST_START_URL"] = f"http://127.0.0.1:{reports.port}/"
-        env["TESSARY_TEST_FRONTEND_DIR"] = frontend_folders(assets)
-        proc = subprocess.Popen([exe], env=env)
+        proc = subprocess.Popen([exe], env=app_env(home, reports, assets))
         try:
             window = find_window("^Tessary$", proc)
             ready = reports.wait("ready")
             check(ready is not None, "the remote page runs")
             before = peak_mib(proc.pid)
+            measured.set()
             refused = reports.wait("refused", timeout=180)
             check(refused == {"err": NOT_ALLOWED.format("plugin:window|title")},
                   f"the call is refused with the not-allowed text (got {str(refused)[:200]})")
