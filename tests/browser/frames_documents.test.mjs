@@ -12,6 +12,7 @@ import http from 'node:http';
 import { describe, test } from 'node:test';
 import { LOCAL_URL, invoke, onlyOn } from './driver.mjs';
 import { sharedShell, withShell } from './fixture.mjs';
+import { addFrame } from './frames.mjs';
 import { serveStranger } from './hosted.mjs';
 import { evaluateWithDeadlines, settleWithin } from './waits.mjs';
 
@@ -19,22 +20,6 @@ const windowsOnly = onlyOn(
   'windows',
   "the order of a document's navigation events and the shell's scripts is the web view runtime's; the pipe host has no frames of its own and no such order",
 );
-
-// Adds an iframe at `url` to the page and answers its frame once loaded.
-async function addFrame(page, url) {
-  const element = await page.evaluateHandle(
-    (src) =>
-      new Promise((resolve, reject) => {
-        const frame = document.createElement('iframe');
-        frame.src = src;
-        frame.onload = () => resolve(frame);
-        frame.onerror = reject;
-        document.body.append(frame);
-      }),
-    url,
-  );
-  return element.asElement().contentFrame();
-}
 
 // Starts a call in a page or frame without waiting for it: its outcome is kept in the document.
 const startCall = (target, cmd) =>

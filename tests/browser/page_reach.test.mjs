@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { LOCAL_URL, invoke, onlyOn } from './driver.mjs';
+import { addFrame, invokeIn } from './frames.mjs';
 import { serveStranger } from './hosted.mjs';
 import { sharedShell } from './fixture.mjs';
 import { evaluateWithDeadlines } from './waits.mjs';
@@ -44,35 +45,14 @@ describe('a local page in the main window, its frames and its origin', () => {
     });
   });
 
-  // Adds an iframe at `url` to the main page and answers its frame once loaded.
-  async function addFrame(url) {
-    const element = await main.page.evaluateHandle(
-      (src) =>
-        new Promise((resolve, reject) => {
-          const frame = document.createElement('iframe');
-          frame.src = src;
-          frame.onload = () => resolve(frame);
-          frame.onerror = reject;
-          document.body.append(frame);
-        }),
-      url,
-    );
-    return element.asElement().contentFrame();
-  }
-
-  // A call from a frame: { ok }, { error } or { pending } when no answer comes in time.
-  function invokeIn(frame, cmd) {
-    return evaluateWithDeadlines(frame, (settleWithin, c) => settleWithin(window.__SHELL_INTERNALS__.invoke(c), 10000), cmd);
-  }
-
   test('a frame on the message channel is answered in the frame; its own origin decides', {
     skip: onlyOn('windows', "the pipe host posts every frame's message on the top document's channel"),
   }, async () => {
     const stranger = await serveStranger();
     try {
       await main.page.goto(LOCAL_URL);
-      const local = await addFrame('http://shell.localhost/?channel-frame');
-      const foreign = await addFrame(`http://127.0.0.1:${stranger.port}/`);
+      const local = await addFrame(main.page, 'http://shell.localhost/?channel-frame');
+      const foreign = await addFrame(main.page, `http://127.0.0.1:${stranger.port}/`);
       const byRoute = {};
       for (const failPrimary of [false, true]) {
         main.failPrimary = failPrimary;

@@ -7,6 +7,7 @@ import http from 'node:http';
 import { describe, test } from 'node:test';
 import { HOSTED_URL, LOCAL_URL, onlyOn } from './driver.mjs';
 import { withShell } from './fixture.mjs';
+import { addFrame, invokeIn } from './frames.mjs';
 import { serveStranger } from './hosted.mjs';
 import { evaluateWithDeadlines } from './waits.mjs';
 
@@ -15,8 +16,9 @@ const windowsOnly = onlyOn(
   "which requests reach the shell is the web view runtime's filter rule; the pipe host routes every request of its pages",
 );
 
-// A server on port 80 of the loopback address: every request it gets left the shell. Null when
-// the port cannot be had here.
+// A server on port 80 of the loopback address: every request it gets left the shell. The suites
+// run in a network namespace of their own (tests/windows/page-suites.sh), so the port is always
+// free and nothing else on the machine meets this server; a port that cannot be had fails.
 function servePort80() {
   const requests = [];
   const server = http.createServer((request, response) => {
@@ -24,35 +26,12 @@ function servePort80() {
     response.writeHead(200, { 'content-type': 'text/html', 'access-control-allow-origin': '*' });
     response.end('<!doctype html><title>port 80</title><p>not the shell</p>');
   });
-  return new Promise((resolve) => {
-    server.once('error', () => resolve(null));
+  return new Promise((resolve, reject) => {
+    server.once('error', (error) =>
+      reject(new Error(`port 80 of the loopback address cannot be served here: ${error.message}`)),
+    );
     server.listen(80, '127.0.0.1', () => resolve({ requests, close: () => server.close() }));
   });
-}
-
-// Adds an iframe to the page's document with these attributes; answers its frame once loaded.
-async function addFrame(page, attributes) {
-  const element = await page.evaluateHandle(
-    (attrs) =>
-      new Promise((resolve, reject) => {
-        const frame = document.createElement('iframe');
-        for (const [name, value] of Object.entries(attrs)) frame.setAttribute(name, value);
-        frame.onload = () => resolve(frame);
-        frame.onerror = reject;
-        document.body.append(frame);
-      }),
-    attributes,
-  );
-  return element.asElement().contentFrame();
-}
-
-// A call from a frame: { ok }, { error } or { pending } when no answer comes in time.
-function invokeIn(frame, cmd) {
-  return evaluateWithDeadlines(
-    frame,
-    (settleWithin, c) => settleWithin(window.__SHELL_INTERNALS__.invoke(c), 10000),
-    cmd,
-  );
 }
 
 const keyOf = (view) =>
@@ -63,9 +42,8 @@ const keyOf = (view) =>
 const carriesKey = (request) => Object.keys(request.headers).some((name) => name.toLowerCase() === 'shell-invoke-key');
 
 describe('requests of frames and workers under the shell\'s addresses', { skip: windowsOnly }, () => {
-  test('a remote page frames the local origin, plain and sandboxed: the shell answers every request of both', async (t) => {
+  test('a remote page frames the local origin, plain and sandboxed: the shell answers every request of both', async () => {
     const port80 = await servePort80();
-    if (!port80) return t.skip('port 80 of the loopback address is taken here');
     const remote = await serveStranger();
     try {
       await withShell({ url: HOSTED_URL }, async (shell, main) => {
@@ -96,9 +74,8 @@ describe('requests of frames and workers under the shell\'s addresses', { skip: 
     }
   });
 
-  test('a runtime without filters by source: frames get no bridge and no answer, and no key leaves', async (t) => {
+  test('a runtime without filters by source: frames get no bridge and no answer, and no key leaves', async () => {
     const port80 = await servePort80();
-    if (!port80) return t.skip('port 80 of the loopback address is taken here');
     const remote = await serveStranger();
     try {
       await withShell(
@@ -162,9 +139,8 @@ describe('requests of frames and workers under the shell\'s addresses', { skip: 
     });
   });
 
-  test('a service worker of the local page: the shell serves its loads and refuses its calls', async (t) => {
+  test('a service worker of the local page: the shell serves its loads and refuses its calls', async () => {
     const port80 = await servePort80();
-    if (!port80) return t.skip('port 80 of the loopback address is taken here');
     try {
       await withShell({ url: LOCAL_URL }, async (shell, main) => {
         const key = keyOf(main);

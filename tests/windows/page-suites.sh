@@ -25,7 +25,8 @@ suites="$program_tree/build-win32-"
 export TESSARY_HOSTED_PORT="${TESSARY_HOSTED_PORT:-47831}"
 started=$SECONDS
 source "$root/tools/checks.sh"
-require_tools "page suites on tessary.exe" node=nodejs wine=wine xvfb-run=xvfb /usr/bin/chromium=chromium
+require_tools "page suites on tessary.exe" node=nodejs wine=wine xvfb-run=xvfb /usr/bin/chromium=chromium \
+  unshare=util-linux ip=iproute2
 
 if [[ "${TESSARY_WIN_SKIP_BUILD:-0}" != 1 ]]; then
   # The local variant's frontend: the program's own pages and a service worker script that the
@@ -56,7 +57,25 @@ if (($# == 0)); then
   set -- "${files[@]}"
 fi
 status=0
+# The suites run in a network namespace of their own, with only a loopback device: the fixed ports
+# they serve (the hosted stand-in's, port 80 behind the shell's addresses) are always free there,
+# and nothing they serve answers, or is reached by, any other program on this machine. Wine's
+# server and the X display are reached through files, which the namespace leaves shared.
+if unshare --net true 2>/dev/null; then
+  isolate=(unshare --net sh -c 'ip link set lo up && exec "$@"' isolated)
+elif unshare --user --map-root-user --net true 2>/dev/null; then
+  isolate=(unshare --user --map-root-user --net sh -c 'ip link set lo up && exec "$@"' isolated)
+else
+  # Without a namespace the checks that need a fixed port cannot hold their promise.
+  if [[ "${CI:-}" == true ]]; then
+    echo "FAIL page suites on tessary.exe: no network namespace can be made here (unshare --net)" >&2
+    exit 1
+  fi
+  echo "skip page suites on tessary.exe: no network namespace can be made here (unshare --net)" >&2
+  exit 77
+fi
 # One program and one browser at a time: the machines have two cores.
-TESSARY_HOST=windows node --test --test-concurrency=1 --test-timeout=600000 "$@" || status=$?
+TESSARY_HOST=windows "${isolate[@]}" node --test --test-concurrency=1 --test-timeout=600000 "$@" ||
+  status=$?
 echo "page suites on tessary.exe: $((SECONDS - started)) s" >&2
 exit $status
