@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "host/win32/com_ptr.hpp"
-#include "host/win32/menu.hpp"
+#include "host/win32/webview2/com_ptr.hpp"
+#include "host/win32/window/menu.hpp"
 #include "host/win32/policy/browser_process_options.hpp"
 #include "host/win32/policy/dpi.hpp"
 #include "host/win32/policy/shared_profile.hpp"

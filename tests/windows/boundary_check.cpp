@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "host/win32/com_ptr.hpp"
-#include "host/win32/webview2_profile2.hpp"
+#include "host/win32/webview2/com_ptr.hpp"
+#include "host/win32/webview2/webview2_profile2.hpp"
 
 namespace tessary::host::win32 {
 namespace {

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "host/win32/com_ptr.hpp"
-#include "host/win32/environment_options.hpp"
-#include "host/win32/loader.hpp"
-#include "host/win32/webview2_commits.hpp"
-#include "host/win32/webview2_frames.hpp"
-#include "host/win32/webview2_keys.hpp"
-#include "host/win32/webview2_process_failed.hpp"
+#include "host/win32/webview2/com_ptr.hpp"
+#include "host/win32/webview/environment_options.hpp"
+#include "host/win32/webview2/loader.hpp"
+#include "host/win32/webview2/webview2_commits.hpp"
+#include "host/win32/webview2/webview2_frames.hpp"
+#include "host/win32/webview2/webview2_keys.hpp"
+#include "host/win32/webview2/webview2_process_failed.hpp"
 
 using namespace tessary::host::win32;
 using namespace tessary::host::wv2;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/win32/webview2_abi.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 namespace tessary::host::wv2 {
 namespace {

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/win32/webview2_commits.hpp"
-#include "host/win32/webview2_frames.hpp"
-#include "host/win32/webview2_keys.hpp"
+#include "host/win32/webview2/webview2_commits.hpp"
+#include "host/win32/webview2/webview2_frames.hpp"
+#include "host/win32/webview2/webview2_keys.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
 #include "tests/windows/runtime_common/resources.hpp"

@@ -2,7 +2,7 @@
 // E_NOTIMPL, for the test double of the runtime to override what it implements.
 #pragma once
 
-#include "host/win32/webview2_abi.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"

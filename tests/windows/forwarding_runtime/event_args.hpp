@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "host/win32/webview2_process_failed.hpp"
+#include "host/win32/webview2/webview2_process_failed.hpp"
 #include "tests/windows/forwarding_runtime/page_events_abi.hpp"
 #include "tests/windows/runtime_common/resources.hpp"
 

@@ -3,8 +3,8 @@
 // documented ids.
 #pragma once
 
-#include "host/win32/webview2_commits.hpp"
-#include "host/win32/webview2_frames.hpp"
+#include "host/win32/webview2/webview2_commits.hpp"
+#include "host/win32/webview2/webview2_frames.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 
 namespace tessary::testing::forwarding {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/win32/webview2_suspend.hpp"
+#include "host/win32/webview2/webview2_suspend.hpp"
 #include "tests/windows/forwarding_runtime/base64.hpp"
 #include "tests/windows/forwarding_runtime/event_args.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"

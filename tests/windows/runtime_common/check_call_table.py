@@ -35,7 +35,7 @@ ROW_CALL = re.compile(r"`(ICoreWebView2\w*)::(\w+)`")
 def read_interfaces(root):
     """{interface: (base, {method})} from the host's own declarations."""
     interfaces = {}
-    for path in sorted((root / HOST).glob("webview2_*.hpp")):
+    for path in sorted((root / HOST).rglob("webview2_*.hpp")):
         for match in STRUCT.finditer(path.read_text()):
             name, base, body = match.groups()
             interfaces[name] = (base, set(METHOD.findall(body)))

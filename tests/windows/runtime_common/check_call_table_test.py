@@ -49,7 +49,7 @@ ALL_ROWS = [
 def tree(rows, host=HOST):
     root = pathlib.Path(tempfile.mkdtemp())
     files = {
-        "host/win32/webview2_abi.hpp": DECLARATIONS,
+        "host/win32/webview2/webview2_abi.hpp": DECLARATIONS,
         "host/win32/view.hpp": HEADER,
         "host/win32/view.cpp": host,
         "tests/windows/runtime_common/README.md": "| call | rule |\n|---|---|\n"

@@ -3,7 +3,7 @@
 // ICoreWebView2_13), and the arguments of a raised request with its source.
 #pragma once
 
-#include "host/win32/webview2_request_sources.hpp"
+#include "host/win32/webview2/webview2_request_sources.hpp"
 #include "tests/windows/fake_runtime/webview2_stubs.hpp"
 
 #pragma GCC diagnostic push
