@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include "host/win32/backend_impl.hpp"
-#include "host/win32/webview2/boundary.hpp"
-#include "host/win32/webview2/loader.hpp"
 #include "host/win32/policy/missing_runtime.hpp"
 #include "host/win32/policy/switch_line.hpp"
-#include "host/win32/webview2/text.hpp"
 #include "host/win32/webview/webview.hpp"
+#include "host/win32/webview2/boundary.hpp"
+#include "host/win32/webview2/loader.hpp"
+#include "host/win32/webview2/text.hpp"
 
 namespace tessary::host {
 

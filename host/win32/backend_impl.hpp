@@ -1,4 +1,4 @@
-// Internals of the Windows backend, shared by its source files.
+// The Windows backend: the loop, posted tasks, the windows and web views it makes (backend.cpp).
 #pragma once
 
 #include <windows.h>
@@ -11,131 +11,16 @@
 #include <optional>
 #include <string>
 
-#include "host/win32/webview2/com_ptr.hpp"
-#include "host/win32/window/menu.hpp"
 #include "host/win32/policy/browser_process_options.hpp"
-#include "host/win32/policy/dpi.hpp"
 #include "host/win32/policy/shared_profile.hpp"
-#include "host/win32/policy/win_theme.hpp"
-#include "host/win32/policy/win_window_style.hpp"
+#include "host/win32/webview/webview_host.hpp"
 #include "host/win32/win32_backend.hpp"
-#include "host/window_geometry.hpp"
+#include "host/win32/window/system.hpp"
+#include "host/win32/window/window.hpp"
 
 namespace tessary::host::win32 {
 
-class Win32Webview;
-
-// System facts read once per process.
-struct ProcessFacts {
-  OsVersion os;
-  bool dark_mode = false;
-};
-const ProcessFacts& process_facts();
-
-// Scaling awareness and application dark mode, once, when the event loop is created.
-void declare_process_scaling_and_theme();
-std::uint32_t dpi_of_window(HWND window);
-std::uint32_t dpi_of_monitor(HMONITOR monitor);
-RECT adjust_for_dpi(RECT client, DWORD style, DWORD ex_style, std::uint32_t dpi);
-// The outer rectangle of `window` around `client` at `dpi`: its own styles and its menu bar.
-RECT adjust_window_for_dpi(HWND window, RECT client, std::uint32_t dpi);
-// Resizes `window` so that its client area is `wanted`, measuring the frame it really has: a menu
-// bar wraps onto more lines when the window is narrow, which the metrics do not predict.
-void correct_client_size(HWND window, PhysicalSize wanted);
-
-// Theme of a window: decision from the registry, ordinal 132 and high contrast; the title bar
-// attribute; the per-window dark-mode permission.
-Theme system_window_theme(std::optional<Theme> forced);
-void allow_dark_mode_for_window(HWND window);
-void apply_title_bar_theme(HWND window, Theme theme);
-
-// The missing-runtime task dialog. Returns when the user has dismissed it (or it could not be
-// shown).
-void show_missing_runtime_dialog();
-
-class Win32BackendImpl;
-
-class Win32Window final : public NativeWindow {
- public:
-  Win32Window(Win32BackendImpl& backend, const WindowDefinition& definition,
-              WindowObserver& observer);
-  ~Win32Window() override;
-
-  WindowState state() const override;
-  void apply(std::string_view command, const Json& value) override;
-  void destroy() override;
-
-  HWND hwnd() const { return hwnd_; }
-  double scale() const;
-  Theme theme() const { return theme_; }
-  void attach_webview(Win32Webview* webview) { webview_ = webview; }
-  void detach_webview(Win32Webview* webview) {
-    if (webview_ == webview) webview_ = nullptr;
-  }
-  void set_fullscreen(bool on);
-  void report_focus(bool focused);
-  void report_drag(const DragEvent& event) { observer_.drag(event); }
-  // A key the web view offers before its page sees it; true when a menu bar line takes it.
-  bool offer_menu_key(const KeyPress& press) { return menus_.offer_key(hwnd_, press); }
-
- private:
-  static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-  void set_client_size(LogicalSize size);
-  void center();
-  // Sets the rectangle a minimized window is restored to, in screen coordinates.
-  void place_restored(const PhysicalRect& outer);
-  void decide_theme(bool program_change);
-  void set_window_icon(const IconImage& icon);
-  LRESULT hit_test_border(LPARAM lparam);
-
-  // Settings and commands beyond size, place and state (window_style.cpp).
-  static const wchar_t* window_class_for(const WindowDefinition& definition, WNDPROC procedure);
-  void apply_definition_settings(const WindowDefinition& definition);
-  // Handles the style, cursor, taskbar and effect commands; false for any other command. Throws
-  // UnsupportedOnWindows for what Windows cannot do.
-  bool apply_setting(std::string_view command, const Json& value);
-  void apply_style();
-  void apply_closable();
-  void apply_shadow_and_transparency();
-  void apply_backdrop(const WindowEffects& effects);
-  void apply_cursor_grab(bool active);
-  void show_taskbar_button();
-  void keep_on_work_area();
-  // Window messages for those settings; true when the message is answered with `result`.
-  bool handle_setting_message(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
-
-  Win32BackendImpl& backend_;
-  WindowObserver& observer_;
-  HWND hwnd_ = nullptr;
-  HICON icon_ = nullptr;
-  HICON big_icon_ = nullptr;
-  HICON overlay_icon_ = nullptr;
-  WindowDpi dpi_;
-  WindowStyleFlags flags_;
-  bool closable_ = true;
-  bool skip_taskbar_ = false;
-  bool always_on_bottom_ = false;
-  bool shadow_ = true;
-  bool transparent_ = false;
-  bool backdrop_ = false;
-  std::optional<PreventOverflow> prevent_overflow_;
-  HCURSOR cursor_ = nullptr;
-  bool cursor_hidden_ = false;
-  bool cursor_grabbed_ = false;
-  SizeLimits limits_;
-  std::optional<Theme> forced_theme_;
-  Theme theme_ = Theme::Light;
-  std::optional<COLORREF> background_;
-  bool fullscreen_ = false;
-  bool focused_ = false;
-  WINDOWPLACEMENT saved_placement_{};
-  LONG_PTR saved_style_ = 0;
-  Win32Webview* webview_ = nullptr;
-  Win32Menus menus_;
-};
-
-class Win32BackendImpl final : public Backend {
+class Win32BackendImpl final : public Backend, public WindowHost, public WebviewHost {
  public:
   explicit Win32BackendImpl(Win32AppInfo info);
   ~Win32BackendImpl() override;
@@ -161,15 +46,14 @@ class Win32BackendImpl final : public Backend {
   // meanwhile (it is posted again for the outer loop).
   bool pump_until(const std::function<bool()>& done);
 
-  // The native windows by label, for owner windows.
-  void window_opened(const std::string& label, HWND window) { windows_[label] = window; }
-  void window_gone(HWND window);
-  HWND window_by_label(const std::string& label) const;
+  void window_opened(const std::string& label, HWND window) override { windows_[label] = window; }
+  void window_gone(HWND window) override;
+  HWND window_by_label(const std::string& label) const override;
+  const std::optional<IconImage>& window_icon() const override { return info_.window_icon; }
 
-  // The browser process every web view of this program shares (one profile folder).
-  SharedBrowserProcess& browser_process() { return browser_process_; }
-  // The colour scheme and autofill of the profile every web view shares.
-  SharedProfileSettings& profile_settings() { return profile_settings_; }
+  SharedBrowserProcess& browser_process() override { return browser_process_; }
+  SharedProfileSettings& profile_settings() override { return profile_settings_; }
+  const std::string& identifier() const override { return info_.identifier; }
 
  private:
   static LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -33,7 +33,14 @@ ALLOWED = {
     "host/gtk/policy": HOST | {"host/gtk/policy"},
     "host/gtk": HOST | {"host/gtk", "host/gtk/policy"},
     "host/win32/policy": HOST | {"host/win32/policy"},
-    "host/win32": HOST | {"host/win32", "host/win32/policy"},
+    # The Windows backend's rooms, lowest first: the engine's contract and the COM and system
+    # plumbing, the native window, the web view inside it; the backend at the root uses them all.
+    "host/win32/webview2": HOST | {"host/win32/webview2", "host/win32/policy"},
+    "host/win32/window": HOST | {"host/win32/window", "host/win32/webview2", "host/win32/policy"},
+    "host/win32/webview": HOST | {"host/win32/webview", "host/win32/window", "host/win32/webview2",
+                                  "host/win32/policy"},
+    "host/win32": HOST | {"host/win32", "host/win32/policy", "host/win32/webview2",
+                          "host/win32/window", "host/win32/webview"},
     "modules": HOST | {"modules"},
     "src": HOST | {"modules", "src", "host/headless", "host/pipe", "host/gtk", "host/gtk/policy",
                    "host/win32", "host/win32/policy"},

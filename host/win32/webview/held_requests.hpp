@@ -4,8 +4,8 @@
 // reply carries only the id that finds them again.
 #pragma once
 
-#include "host/win32/webview2/com_ptr.hpp"
 #include "host/win32/policy/held_request_table.hpp"
+#include "host/win32/webview2/com_ptr.hpp"
 
 namespace tessary::host::win32 {
 

@@ -1,7 +1,7 @@
 #include "host/win32/webview/web_messages.hpp"
 
 #include "bridge/request_body.hpp"
-#include "host/win32/backend_impl.hpp"
+#include "host/win32/webview/webview_host.hpp"
 #include "host/win32/webview2/text.hpp"
 
 namespace tessary::host::win32 {
@@ -63,7 +63,7 @@ void execute_script(ICoreWebView2Frame2* frame, const std::string& script) {
   if (frame) frame->ExecuteScript(widen(script).c_str(), ignore_result().get());
 }
 
-FrameMessages::FrameMessages(Win32BackendImpl& backend, FrameMessageSink sink)
+FrameMessages::FrameMessages(WebviewHost& backend, FrameMessageSink sink)
     : backend_(backend), sink_(std::move(sink)) {}
 
 FrameMessages::~FrameMessages() {

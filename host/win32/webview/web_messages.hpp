@@ -11,13 +11,13 @@
 #include <string>
 
 #include "bridge/frame_document.hpp"
-#include "host/win32/webview2/com_ptr.hpp"
 #include "host/win32/policy/document_scripts.hpp"
+#include "host/win32/webview2/com_ptr.hpp"
 #include "host/win32/webview2/webview2_frames.hpp"
 
 namespace tessary::host::win32 {
 
-class Win32BackendImpl;
+class WebviewHost;
 
 // The posting document's address and the posted text; no text when a value other than a
 // string was posted.
@@ -44,7 +44,7 @@ using FrameMessageSink =
 // message channel; an iframe whose load events cannot be had is refused.
 class FrameMessages {
  public:
-  FrameMessages(Win32BackendImpl& backend, FrameMessageSink sink);
+  FrameMessages(WebviewHost& backend, FrameMessageSink sink);
   FrameMessages(const FrameMessages&) = delete;
   FrameMessages& operator=(const FrameMessages&) = delete;
   ~FrameMessages();
@@ -67,7 +67,7 @@ class FrameMessages {
   // Runs on the main thread: `script` in frame `id`, if `document` is still what it shows.
   void eval(std::uint64_t id, std::string script, const DocumentToken& document);
 
-  Win32BackendImpl& backend_;
+  WebviewHost& backend_;
   FrameMessageSink sink_;
   std::map<std::uint64_t, std::unique_ptr<Frame>> frames_;
   std::uint64_t last_id_ = 0;

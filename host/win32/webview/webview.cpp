@@ -14,22 +14,22 @@
 
 #include "bridge/js_sources.hpp"
 #include "host/shell_address.hpp"
-#include "host/win32/webview2/boundary.hpp"
-#include "host/win32/webview/environment_options.hpp"
-#include "host/win32/webview2/loader.hpp"
 #include "host/win32/policy/background_throttling.hpp"
 #include "host/win32/policy/held_reply.hpp"
 #include "host/win32/policy/missing_runtime.hpp"
 #include "host/win32/policy/profile_folder_win.hpp"
 #include "host/win32/policy/switch_line.hpp"
-#include "host/win32/webview2/text.hpp"
+#include "host/win32/webview/environment_options.hpp"
 #include "host/win32/webview/web_messages.hpp"
+#include "host/win32/webview/webview_check.hpp"
+#include "host/win32/webview/webview_requests.hpp"
+#include "host/win32/webview2/boundary.hpp"
+#include "host/win32/webview2/loader.hpp"
+#include "host/win32/webview2/text.hpp"
 #include "host/win32/webview2/webview2_commits.hpp"
 #include "host/win32/webview2/webview2_keys.hpp"
 #include "host/win32/webview2/webview2_profile2.hpp"
 #include "host/win32/webview2/webview2_suspend.hpp"
-#include "host/win32/webview/webview_check.hpp"
-#include "host/win32/webview/webview_requests.hpp"
 
 namespace tessary::host::win32 {
 
@@ -162,7 +162,7 @@ std::runtime_error webview_creation_error(HRESULT result) {
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class DropTarget final : public IDropTarget {
  public:
-  DropTarget(HWND host, Win32BackendImpl& backend, std::function<void(const DragEvent&)> report)
+  DropTarget(HWND host, WebviewHost& backend, std::function<void(const DragEvent&)> report)
       : host_(host), backend_(backend), report_(std::move(report)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
@@ -244,15 +244,15 @@ class DropTarget final : public IDropTarget {
 
   std::atomic<ULONG> refs_{1};
   HWND host_;
-  Win32BackendImpl& backend_;
+  WebviewHost& backend_;
   std::function<void(const DragEvent&)> report_;
   std::vector<std::string> paths_;
   bool accepting_ = false;
 };
 #pragma GCC diagnostic pop
 
-Win32Webview::Win32Webview(Win32BackendImpl& backend, Win32Window& window,
-                           const WebviewSetup& setup, WebviewRequests& requests)
+Win32Webview::Win32Webview(WebviewHost& backend, Win32Window& window, const WebviewSetup& setup,
+                           WebviewRequests& requests)
     : backend_(backend),
       window_(&window),
       requests_(requests),
@@ -388,7 +388,7 @@ void Win32Webview::create_host_window() {
 void Win32Webview::open_environment() {
   // Profile folder, created with its parents; the runtime keeps its own layout inside. The
   // definition's dataDirectory does not move it (see profile_folder).
-  const std::string folder = profile_folder(narrow(local_app_data()), backend_.info().identifier);
+  const std::string folder = profile_folder(narrow(local_app_data()), backend_.identifier());
   if (const DWORD error = create_folder_with_parents(widen(folder)); error != 0) {
     throw std::runtime_error(std::string(kRuntimeErrorPrefix) +
                              std::system_category().message(static_cast<int>(error)));

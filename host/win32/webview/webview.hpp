@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "host/engine_recovery.hpp"
-#include "host/win32/backend_impl.hpp"
-#include "host/win32/webview/held_requests.hpp"
 #include "host/win32/policy/background_throttling.hpp"
 #include "host/win32/policy/browser_process_options.hpp"
 #include "host/win32/policy/document_scripts.hpp"
 #include "host/win32/policy/webview2_failure.hpp"
 #include "host/win32/policy/webview_commands.hpp"
+#include "host/win32/webview/held_requests.hpp"
+#include "host/win32/webview/webview_host.hpp"
+#include "host/win32/window/window.hpp"
 
 namespace tessary::host::win32 {
 
@@ -28,11 +29,11 @@ class FrameMessages;
 // The error of a web view creation that the runtime failed with `result`.
 std::runtime_error webview_creation_error(HRESULT result);
 
-class Win32Webview final : public NativeWebview {
+class Win32Webview final : public NativeWebview, public WindowContent {
  public:
   // Makes the host window and joins the window; throws std::runtime_error with the error's text.
   // The runtime builds the rest after start().
-  Win32Webview(Win32BackendImpl& backend, Win32Window& window, const WebviewSetup& setup,
+  Win32Webview(WebviewHost& backend, Win32Window& window, const WebviewSetup& setup,
                WebviewRequests& requests);
   ~Win32Webview() override;
 
@@ -51,15 +52,13 @@ class Win32Webview final : public NativeWebview {
   void clear_browsing_data(std::function<void(std::optional<std::string> error)> done) override;
 
   // Called by the native window, on the main thread.
-  void fit_to_parent();
-  void parent_moved();
-  void focus();
-  void parent_destroyed();
-  void set_color_scheme(Theme theme);
-  // The colour behind the page; none gives the runtime's opaque white back.
-  void set_background(std::optional<Color> color);
-  // The window was minimized, restored, hidden or shown.
-  void window_changed(bool minimized, bool hidden);
+  void fit_to_parent() override;
+  void parent_moved() override;
+  void focus() override;
+  void parent_destroyed() override;
+  void set_color_scheme(Theme theme) override;
+  void set_background(std::optional<Color> color) override;
+  void window_changed(bool minimized, bool hidden) override;
   // The runtime made (or destroyed) `window` inside the web view's window.
   void runtime_window_changed(HWND window, bool created);
   // A window of this process was made (or destroyed) anywhere (webview_drop.cpp).
@@ -143,7 +142,7 @@ class Win32Webview final : public NativeWebview {
   void paint_failure(EngineFailure failure, const std::string& detail, bool gave_up = true);
   void clear_painted_failure();
 
-  Win32BackendImpl& backend_;
+  WebviewHost& backend_;
   Win32Window* window_;
   WebviewRequests& requests_;
   const WindowDefinition definition_;

@@ -1,13 +1,13 @@
 // What a web view does for the shell and for the window around it once it is built: the page's
 // commands, its place and focus in the window, its keys, and its suspension while hidden.
 #include "host/win32/policy/background_throttling.hpp"
-#include "host/win32/webview2/text.hpp"
 #include "host/win32/webview/web_messages.hpp"
 #include "host/win32/webview/webview.hpp"
+#include "host/win32/webview/webview_check.hpp"
+#include "host/win32/webview2/text.hpp"
 #include "host/win32/webview2/webview2_keys.hpp"
 #include "host/win32/webview2/webview2_profile2.hpp"
 #include "host/win32/webview2/webview2_suspend.hpp"
-#include "host/win32/webview/webview_check.hpp"
 
 namespace tessary::host::win32 {
 

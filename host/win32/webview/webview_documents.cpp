@@ -1,11 +1,11 @@
 // The documents of a web view: when the top document and each iframe's document end, the
 // messages they post, and the scripts the shell sends them.
 #include "host/shell_address.hpp"
-#include "host/win32/webview2/text.hpp"
 #include "host/win32/webview/web_messages.hpp"
 #include "host/win32/webview/webview.hpp"
-#include "host/win32/webview2/webview2_commits.hpp"
 #include "host/win32/webview/webview_check.hpp"
+#include "host/win32/webview2/text.hpp"
+#include "host/win32/webview2/webview2_commits.hpp"
 
 namespace tessary::host::win32 {
 

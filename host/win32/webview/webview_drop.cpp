@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/win32/webview/webview.hpp"
 #include "host/win32/webview2/boundary.hpp"
 #include "host/win32/webview2/text.hpp"
-#include "host/win32/webview/webview.hpp"
 
 namespace tessary::host::win32 {
 namespace {

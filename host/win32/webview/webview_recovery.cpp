@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "host/recovery_page.hpp"
-#include "host/win32/webview2/text.hpp"
 #include "host/win32/webview/web_messages.hpp"
 #include "host/win32/webview/webview.hpp"
+#include "host/win32/webview2/text.hpp"
 #include "host/win32/webview2/webview2_process_failed.hpp"
 
 namespace tessary::host::win32 {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "host/shell_address.hpp"
-#include "host/win32/webview2/com_ptr.hpp"
 #include "host/win32/policy/held_reply.hpp"
-#include "host/win32/webview2/text.hpp"
 #include "host/win32/webview/webview.hpp"
-#include "host/win32/webview2/webview2_request_sources.hpp"
 #include "host/win32/webview/webview_check.hpp"
+#include "host/win32/webview2/com_ptr.hpp"
+#include "host/win32/webview2/text.hpp"
+#include "host/win32/webview2/webview2_request_sources.hpp"
 
 namespace tessary::host::win32 {
 
@@ -192,7 +192,7 @@ void Win32Webview::on_resource_request(ICoreWebView2WebResourceRequestedEventArg
       {ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(args), std::move(deferral)},
       held_request_bytes(call.headers, stream_size(content.get()), 0));
   // The backend outlives every web view; this object may be gone when the reply comes.
-  Win32BackendImpl& backend = backend_;
+  WebviewHost& backend = backend_;
   auto reply = std::make_shared<HeldReply>(
       [&backend](std::function<void()> task) { backend.post(std::move(task)); },
       [this, alive = std::weak_ptr<bool>(alive_), id](std::optional<HttpResponse> response) {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "host/win32/webview2/com_ptr.hpp"
 #include "host/win32/policy/runtime_search.hpp"
+#include "host/win32/webview2/com_ptr.hpp"
 
 namespace tessary::host::win32 {
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <span>
 
-#include "host/win32/backend_impl.hpp"
 #include "host/win32/policy/dpi.hpp"
 #include "host/win32/policy/missing_runtime.hpp"
 #include "host/win32/webview2/system_function.hpp"
 #include "host/win32/webview2/text.hpp"
+#include "host/win32/window/system.hpp"
 
 namespace tessary::host::win32 {
 

@@ -1,17 +1,18 @@
 // The native window: size and scale, theme, icon, limits, close requests, full screen.
+#include "host/win32/window/window.hpp"
+
 #include <windows.h>
 #include <windowsx.h>
 
 #include <cmath>
 
-#include "host/win32/backend_impl.hpp"
-#include "host/win32/webview2/boundary.hpp"
 #include "host/win32/policy/dpi.hpp"
 #include "host/win32/policy/dpi_change.hpp"
 #include "host/win32/policy/icon_convert.hpp"
 #include "host/win32/policy/tracking_size.hpp"
+#include "host/win32/webview2/boundary.hpp"
 #include "host/win32/webview2/text.hpp"
-#include "host/win32/webview/webview.hpp"
+#include "host/win32/window/system.hpp"
 
 namespace tessary::host::win32 {
 
@@ -24,9 +25,9 @@ LONG to_long(double value) {
 
 }  // namespace
 
-Win32Window::Win32Window(Win32BackendImpl& backend, const WindowDefinition& definition,
+Win32Window::Win32Window(WindowHost& host, const WindowDefinition& definition,
                          WindowObserver& observer)
-    : backend_(backend), observer_(observer) {
+    : backend_(host), observer_(observer) {
   const wchar_t* window_class = window_class_for(definition, &Win32Window::window_proc);
   limits_ = size_limits(definition);
   forced_theme_ = definition.theme;
@@ -48,7 +49,7 @@ Win32Window::Win32Window(Win32BackendImpl& backend, const WindowDefinition& defi
   allow_dark_mode_for_window(hwnd_);
   theme_ = system_window_theme(forced_theme_);
   apply_title_bar_theme(hwnd_, theme_);
-  if (backend_.info().window_icon) set_window_icon(*backend_.info().window_icon);
+  if (backend_.window_icon()) set_window_icon(*backend_.window_icon());
 
   set_client_size(clamp_size({definition.width, definition.height}, limits_));
   if (definition.x && definition.y) {

@@ -8,12 +8,12 @@
 
 #include <map>
 
-#include "host/win32/backend_impl.hpp"
 #include "host/win32/policy/icon_convert.hpp"
 #include "host/win32/webview2/system_function.hpp"
-#include "host/win32/window/taskbar.hpp"
 #include "host/win32/webview2/text.hpp"
-#include "host/win32/webview/webview.hpp"
+#include "host/win32/window/system.hpp"
+#include "host/win32/window/taskbar.hpp"
+#include "host/win32/window/window.hpp"
 
 namespace tessary::host::win32 {
 namespace {
