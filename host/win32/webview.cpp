@@ -24,10 +24,7 @@
 #include "host/win32/policy/switch_line.hpp"
 #include "host/win32/text.hpp"
 #include "host/win32/web_messages.hpp"
-#include "host/win32/webview2_commits.hpp"
-#include "host/win32/webview2_keys.hpp"
-#include "host/win32/webview2_profile2.hpp"
-#include "host/win32/webview2_suspend.hpp"
+#include "host/win32/webview2_abi.hpp"
 #include "host/win32/webview_check.hpp"
 #include "host/win32/webview_requests.hpp"
 

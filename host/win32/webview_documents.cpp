@@ -4,7 +4,7 @@
 #include "host/win32/text.hpp"
 #include "host/win32/web_messages.hpp"
 #include "host/win32/webview.hpp"
-#include "host/win32/webview2_commits.hpp"
+#include "host/win32/webview2_abi.hpp"
 #include "host/win32/webview_check.hpp"
 
 namespace tessary::host::win32 {

@@ -8,7 +8,7 @@
 #include "host/win32/text.hpp"
 #include "host/win32/web_messages.hpp"
 #include "host/win32/webview.hpp"
-#include "host/win32/webview2_process_failed.hpp"
+#include "host/win32/webview2_abi.hpp"
 
 namespace tessary::host::win32 {
 

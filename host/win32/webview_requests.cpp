@@ -13,7 +13,7 @@
 #include "host/win32/policy/held_reply.hpp"
 #include "host/win32/text.hpp"
 #include "host/win32/webview.hpp"
-#include "host/win32/webview2_request_sources.hpp"
+#include "host/win32/webview2_abi.hpp"
 #include "host/win32/webview_check.hpp"
 
 namespace tessary::host::win32 {
