@@ -685,8 +685,8 @@ class Webview final
 };
 
 class Controller final
-    : public Object<Stub<ICoreWebView2Controller4>, ICoreWebView2Controller, ICoreWebView2Controller2,
-                    ICoreWebView2Controller3, ICoreWebView2Controller4> {
+    : public Object<Stub<ICoreWebView2Controller4>, ICoreWebView2Controller,
+                    ICoreWebView2Controller2, ICoreWebView2Controller3, ICoreWebView2Controller4> {
  public:
   Controller() : webview_(new Webview()) {}
   ~Controller() override { webview_->Release(); }
