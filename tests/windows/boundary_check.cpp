@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "host/win32/webview2/com_ptr.hpp"
-#include "host/win32/webview2/webview2_profile2.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 namespace tessary::host::win32 {
 namespace {
 
-using Cleared = Handler<wv2::ICoreWebView2ClearBrowsingDataCompletedHandler, HRESULT>;
+using Cleared = Handler<wv2::ICoreWebView2ClearBrowsingDataCompletedHandler>;
 
 TEST(RuntimeHandler, AnExceptionStopsAtInvokeAsAFailure) {
   auto handler = Cleared::make([](HRESULT) -> HRESULT { throw std::runtime_error("handler bug"); });

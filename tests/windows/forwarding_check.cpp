@@ -26,10 +26,7 @@
 #include "host/win32/webview2/com_ptr.hpp"
 #include "host/win32/webview/environment_options.hpp"
 #include "host/win32/webview2/loader.hpp"
-#include "host/win32/webview2/webview2_commits.hpp"
-#include "host/win32/webview2/webview2_frames.hpp"
-#include "host/win32/webview2/webview2_keys.hpp"
-#include "host/win32/webview2/webview2_process_failed.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 using namespace tessary::host::win32;
 using namespace tessary::host::wv2;
@@ -212,12 +209,9 @@ void respond_status(ICoreWebView2Environment* environment,
 // for a new document; one answered 204, or cancelled by the host, commits nothing. A script run
 // after the frame's NavigationStarting reaches the new document, or the one that stays.
 void check_frame_navigations(ICoreWebView2* webview, ICoreWebView2Frame2* frame) {
-  using FrameStarting = Handler<ICoreWebView2FrameNavigationStartingEventHandler,
-                                ICoreWebView2Frame*, ICoreWebView2NavigationStartingEventArgs*>;
-  using FrameLoading = Handler<ICoreWebView2FrameContentLoadingEventHandler, ICoreWebView2Frame*,
-                               ICoreWebView2ContentLoadingEventArgs*>;
-  using FrameCompleted = Handler<ICoreWebView2FrameNavigationCompletedEventHandler,
-                                 ICoreWebView2Frame*, ICoreWebView2NavigationCompletedEventArgs*>;
+  using FrameStarting = Handler<ICoreWebView2FrameNavigationStartingEventHandler>;
+  using FrameLoading = Handler<ICoreWebView2FrameContentLoadingEventHandler>;
+  using FrameCompleted = Handler<ICoreWebView2FrameNavigationCompletedEventHandler>;
   std::string events;       // "start <path> <id>", "load <id>", "end <id> ok|failed", in order
   std::string title_after;  // the title a script run inside NavigationStarting saw
   bool ended = false;
@@ -308,12 +302,9 @@ void check_frame_navigations(ICoreWebView2* webview, ICoreWebView2Frame2* frame)
 // An iframe's messages reach its frame object and never the top-level event; posted values keep
 // their type; the frame answers scripts and messages, and goes with its element.
 void check_frames_and_message_types(ICoreWebView2Environment* environment, ICoreWebView2* webview) {
-  using FrameCreated = Handler<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
-                               ICoreWebView2FrameCreatedEventArgs*>;
-  using FrameMessage = Handler<ICoreWebView2FrameWebMessageReceivedEventHandler,
-                               ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs*>;
-  using FrameGone =
-      Handler<ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*, IUnknown*>;
+  using FrameCreated = Handler<ICoreWebView2FrameCreatedEventHandler>;
+  using FrameMessage = Handler<ICoreWebView2FrameWebMessageReceivedEventHandler>;
+  using FrameGone = Handler<ICoreWebView2FrameDestroyedEventHandler>;
 
   EventRegistrationToken served{}, top_token{}, created_token{};
   auto serve = WebResourceRequested::make(
@@ -418,16 +409,6 @@ void check_frames_and_message_types(ICoreWebView2Environment* environment, ICore
   call([&] { return webview->remove_WebResourceRequested(served); });
 }
 
-// The handler of NavigationCompleted: Invoke(sender, args) in slot 3. COM objects die through
-// Release; the interface has no destructor by design.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-struct NavigationCompletedHandler : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
-                                           ICoreWebView2NavigationCompletedEventArgs* args) = 0;
-};
-#pragma GCC diagnostic pop
-
 // NavigationCompleted says what the browser saw: the HTTP status of a page that came, the web
 // error of one that could not.
 void check_load_results(ICoreWebView2Environment* environment, ICoreWebView2* webview) {
@@ -450,9 +431,8 @@ void check_load_results(ICoreWebView2Environment* environment, ICoreWebView2* we
         return S_OK;
       });
   call([&] { return webview->add_WebResourceRequested(serve.get(), &served); });
-  auto on_completed = Handler<NavigationCompletedHandler, ICoreWebView2*,
-                              ICoreWebView2NavigationCompletedEventArgs*>::
-      make([&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+  auto on_completed = Handler<ICoreWebView2NavigationCompletedEventHandler>::make(
+      [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
         const Entered in_handler;
         Result r;
         call([&] { return args->get_IsSuccess(&r.success); });
@@ -466,11 +446,7 @@ void check_load_results(ICoreWebView2Environment* environment, ICoreWebView2* we
         results.push_back(r);
         return S_OK;
       });
-  call([&] {
-    return webview->add_NavigationCompleted(
-        reinterpret_cast<ICoreWebView2NavigationCompletedEventHandler*>(on_completed.get()),
-        &completed);
-  });
+  call([&] { return webview->add_NavigationCompleted(on_completed.get(), &completed); });
   call([&] { return webview->Navigate(L"http://check.localhost/missing"); });
   pump_until([&] { return !results.empty(); }, 60);
   report(results.size() == 1 && results[0].success && results[0].status == 404,
@@ -517,13 +493,9 @@ void check_options_per_folder() {
          "an environment on another folder takes its own options");
 }
 
-using ProcessFailed = Handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
-                              ICoreWebView2ProcessFailedEventArgs*>;
-using BrowserExited =
-    Handler<ICoreWebView2BrowserProcessExitedEventHandler, ICoreWebView2Environment*,
-            ICoreWebView2BrowserProcessExitedEventArgs*>;
-using DevToolsDone =
-    Handler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, HRESULT, LPCWSTR>;
+using ProcessFailed = Handler<ICoreWebView2ProcessFailedEventHandler>;
+using BrowserExited = Handler<ICoreWebView2BrowserProcessExitedEventHandler>;
+using DevToolsDone = Handler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>;
 
 constexpr HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 

@@ -10,21 +10,12 @@ using namespace wv2;
 
 namespace {
 
-using FrameCreated = Handler<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
-                             ICoreWebView2FrameCreatedEventArgs*>;
-using FrameMessageReceived =
-    Handler<ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
-            ICoreWebView2WebMessageReceivedEventArgs*>;
-using FrameDestroyed =
-    Handler<ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*, IUnknown*>;
-using FrameNavigationStarting =
-    Handler<ICoreWebView2FrameNavigationStartingEventHandler, ICoreWebView2Frame*,
-            ICoreWebView2NavigationStartingEventArgs*>;
-using FrameContentLoading = Handler<ICoreWebView2FrameContentLoadingEventHandler,
-                                    ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*>;
-using FrameNavigationCompleted =
-    Handler<ICoreWebView2FrameNavigationCompletedEventHandler, ICoreWebView2Frame*,
-            ICoreWebView2NavigationCompletedEventArgs*>;
+using FrameCreated = Handler<ICoreWebView2FrameCreatedEventHandler>;
+using FrameMessageReceived = Handler<ICoreWebView2FrameWebMessageReceivedEventHandler>;
+using FrameDestroyed = Handler<ICoreWebView2FrameDestroyedEventHandler>;
+using FrameNavigationStarting = Handler<ICoreWebView2FrameNavigationStartingEventHandler>;
+using FrameContentLoading = Handler<ICoreWebView2FrameContentLoadingEventHandler>;
+using FrameNavigationCompleted = Handler<ICoreWebView2FrameNavigationCompletedEventHandler>;
 
 constexpr char kNotTextScript[] = R"(console.error("a message to the shell must be a string"))";
 constexpr char kNoSourceScript[] =

@@ -13,7 +13,7 @@
 #include "bridge/frame_document.hpp"
 #include "host/win32/policy/document_scripts.hpp"
 #include "host/win32/webview2/com_ptr.hpp"
-#include "host/win32/webview2/webview2_frames.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 namespace tessary::host::win32 {
 

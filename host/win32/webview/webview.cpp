@@ -26,10 +26,7 @@
 #include "host/win32/webview2/boundary.hpp"
 #include "host/win32/webview2/loader.hpp"
 #include "host/win32/webview2/text.hpp"
-#include "host/win32/webview2/webview2_commits.hpp"
-#include "host/win32/webview2/webview2_keys.hpp"
-#include "host/win32/webview2/webview2_profile2.hpp"
-#include "host/win32/webview2/webview2_suspend.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 namespace tessary::host::win32 {
 

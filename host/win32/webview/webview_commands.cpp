@@ -5,9 +5,7 @@
 #include "host/win32/webview/webview.hpp"
 #include "host/win32/webview/webview_check.hpp"
 #include "host/win32/webview2/text.hpp"
-#include "host/win32/webview2/webview2_keys.hpp"
-#include "host/win32/webview2/webview2_profile2.hpp"
-#include "host/win32/webview2/webview2_suspend.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 namespace tessary::host::win32 {
 

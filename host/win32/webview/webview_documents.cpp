@@ -5,7 +5,7 @@
 #include "host/win32/webview/webview.hpp"
 #include "host/win32/webview/webview_check.hpp"
 #include "host/win32/webview2/text.hpp"
-#include "host/win32/webview2/webview2_commits.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 namespace tessary::host::win32 {
 

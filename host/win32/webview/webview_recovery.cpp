@@ -8,7 +8,7 @@
 #include "host/win32/webview/web_messages.hpp"
 #include "host/win32/webview/webview.hpp"
 #include "host/win32/webview2/text.hpp"
-#include "host/win32/webview2/webview2_process_failed.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 namespace tessary::host::win32 {
 

@@ -14,7 +14,7 @@
 #include "host/win32/webview/webview_check.hpp"
 #include "host/win32/webview2/com_ptr.hpp"
 #include "host/win32/webview2/text.hpp"
-#include "host/win32/webview2/webview2_request_sources.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 
 namespace tessary::host::win32 {
 

@@ -4,11 +4,11 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "host/win32/webview2/boundary.hpp"
 #include "host/win32/webview2/webview2_abi.hpp"
-#include "host/win32/webview2/webview2_commits.hpp"
 
 namespace tessary::host::win32 {
 
@@ -83,16 +83,17 @@ class CoTaskString {
 // A fresh CoTaskMemAlloc copy, for getters the runtime calls on our objects.
 HRESULT co_task_copy(const std::wstring& text, LPWSTR* out);
 
-// A COM object implementing one handler interface (slot 3, Invoke) with a C++ callable.
+// A COM object implementing one handler interface (slot 3, Invoke) with a C++ callable taking
+// Invoke's parameters, as the generated declaration gives them.
 // COM objects die through Release; the interfaces have no destructors by design.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 template <typename Interface, typename... Args>
-class Handler final : public Interface {
+class HandlerObject final : public Interface {
  public:
   using Function = std::function<HRESULT(Args...)>;
   static ComPtr<Interface> make(Function function) {
-    return ComPtr<Interface>::adopt(new Handler(std::move(function)));
+    return ComPtr<Interface>::adopt(new HandlerObject(std::move(function)));
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
@@ -118,44 +119,43 @@ class Handler final : public Interface {
   }
 
  private:
-  explicit Handler(Function function) : function_(std::move(function)) {}
-  ~Handler() = default;
+  explicit HandlerObject(Function function) : function_(std::move(function)) {}
+  ~HandlerObject() = default;
   std::atomic<ULONG> refs_{1};
   Function function_;
 };
 #pragma GCC diagnostic pop
 
+template <typename Invoke>
+struct HandlerFor;
+template <typename Interface, typename... Args>
+struct HandlerFor<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> {
+  using type = HandlerObject<Interface, Args...>;
+};
+
+// Handler<I>::make(callable): the parameters come from I's Invoke. Parameters written out as
+// well (Handler<I, A, B>) must be Invoke's.
+template <typename Interface, typename... Args>
+using Handler =
+    std::enable_if_t<sizeof...(Args) == 0 ||
+                         std::is_same_v<typename HandlerFor<decltype(&Interface::Invoke)>::type,
+                                        HandlerObject<Interface, Args...>>,
+                     typename HandlerFor<decltype(&Interface::Invoke)>::type>;
+
 using EnvironmentCompleted =
-    Handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-            wv2::ICoreWebView2Environment*>;
-using ControllerCompleted = Handler<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                    HRESULT, wv2::ICoreWebView2Controller*>;
-using WebMessageReceived =
-    Handler<wv2::ICoreWebView2WebMessageReceivedEventHandler, wv2::ICoreWebView2*,
-            wv2::ICoreWebView2WebMessageReceivedEventArgs*>;
-using WebResourceRequested =
-    Handler<wv2::ICoreWebView2WebResourceRequestedEventHandler, wv2::ICoreWebView2*,
-            wv2::ICoreWebView2WebResourceRequestedEventArgs*>;
-using NewWindowRequested =
-    Handler<wv2::ICoreWebView2NewWindowRequestedEventHandler, wv2::ICoreWebView2*,
-            wv2::ICoreWebView2NewWindowRequestedEventArgs*>;
-using WindowCloseRequested =
-    Handler<wv2::ICoreWebView2WindowCloseRequestedEventHandler, wv2::ICoreWebView2*, IUnknown*>;
-using NavigationStarting =
-    Handler<wv2::ICoreWebView2NavigationStartingEventHandler, wv2::ICoreWebView2*,
-            wv2::ICoreWebView2NavigationStartingEventArgs*>;
-using DownloadStarting = Handler<wv2::ICoreWebView2DownloadStartingEventHandler,
-                                 wv2::ICoreWebView2*, wv2::ICoreWebView2DownloadStartingEventArgs*>;
-using SourceChanged = Handler<wv2::ICoreWebView2SourceChangedEventHandler, wv2::ICoreWebView2*,
-                              wv2::ICoreWebView2SourceChangedEventArgs*>;
-using ContentLoading = Handler<wv2::ICoreWebView2ContentLoadingEventHandler, wv2::ICoreWebView2*,
-                               wv2::ICoreWebView2ContentLoadingEventArgs*>;
-using FullScreenChanged = Handler<wv2::ICoreWebView2ContainsFullScreenElementChangedEventHandler,
-                                  wv2::ICoreWebView2*, IUnknown*>;
-using FocusChanged =
-    Handler<wv2::ICoreWebView2FocusChangedEventHandler, wv2::ICoreWebView2Controller*, IUnknown*>;
-using ScriptAdded = Handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-                            HRESULT, LPCWSTR>;
-using ScriptExecuted = Handler<wv2::ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
+    Handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>;
+using ControllerCompleted = Handler<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>;
+using WebMessageReceived = Handler<wv2::ICoreWebView2WebMessageReceivedEventHandler>;
+using WebResourceRequested = Handler<wv2::ICoreWebView2WebResourceRequestedEventHandler>;
+using NewWindowRequested = Handler<wv2::ICoreWebView2NewWindowRequestedEventHandler>;
+using WindowCloseRequested = Handler<wv2::ICoreWebView2WindowCloseRequestedEventHandler>;
+using NavigationStarting = Handler<wv2::ICoreWebView2NavigationStartingEventHandler>;
+using DownloadStarting = Handler<wv2::ICoreWebView2DownloadStartingEventHandler>;
+using SourceChanged = Handler<wv2::ICoreWebView2SourceChangedEventHandler>;
+using ContentLoading = Handler<wv2::ICoreWebView2ContentLoadingEventHandler>;
+using FullScreenChanged = Handler<wv2::ICoreWebView2ContainsFullScreenElementChangedEventHandler>;
+using FocusChanged = Handler<wv2::ICoreWebView2FocusChangedEventHandler>;
+using ScriptAdded = Handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>;
+using ScriptExecuted = Handler<wv2::ICoreWebView2ExecuteScriptCompletedHandler>;
 
 }  // namespace tessary::host::win32

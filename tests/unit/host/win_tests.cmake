@@ -49,3 +49,8 @@ add_test(NAME webview2_declarations_against_sdk
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/webview2_sdk_check.py
                  ${PROJECT_SOURCE_DIR})
 set_tests_properties(webview2_declarations_against_sdk PROPERTIES LABELS unit SKIP_RETURN_CODE 77)
+# The committed contract is what the generator writes from the interface list and those facts.
+add_test(NAME webview2_abi_generated
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/webview2_generated_check.py
+                 ${PROJECT_SOURCE_DIR})
+set_tests_properties(webview2_abi_generated PROPERTIES LABELS unit SKIP_RETURN_CODE 77)

@@ -20,13 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/win32/webview2/webview2_commits.hpp"
-#include "host/win32/webview2/webview2_frames.hpp"
-#include "host/win32/webview2/webview2_keys.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
 #include "tests/windows/runtime_common/resources.hpp"
-#include "tests/windows/runtime_common/webview22_stub.hpp"
+#include "tests/windows/runtime_common/webview2_stubs.hpp"
 
 using namespace tessary::host::wv2;
 using namespace tessary::testing::runtime;
@@ -178,7 +176,7 @@ void log_drop_targets() {
 
 // --- Settings and profile --------------------------------------------------------------------
 class Settings final
-    : public Object<ICoreWebView2Settings9Stub, ICoreWebView2Settings, ICoreWebView2Settings2,
+    : public Object<Stub<ICoreWebView2Settings9>, ICoreWebView2Settings, ICoreWebView2Settings2,
                     ICoreWebView2Settings3, ICoreWebView2Settings4, ICoreWebView2Settings5,
                     ICoreWebView2Settings6, ICoreWebView2Settings7, ICoreWebView2Settings8,
                     ICoreWebView2Settings9> {
@@ -223,7 +221,7 @@ class Settings final
   }
 };
 
-class Profile final : public Object<ICoreWebView2ProfileStub, ICoreWebView2Profile> {
+class Profile final : public Object<Stub<ICoreWebView2Profile>, ICoreWebView2Profile> {
  public:
   HRESULT STDMETHODCALLTYPE
   put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME v) override {
@@ -324,7 +322,7 @@ std::string describe(ICoreWebView2WebResourceResponse* response) {
   return text;
 }
 
-class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgsStub,
+class MessageArgs final : public Object<Stub<ICoreWebView2WebMessageReceivedEventArgs>,
                                         ICoreWebView2WebMessageReceivedEventArgs> {
  public:
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
@@ -337,7 +335,7 @@ class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs
   }
 };
 
-class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgsStub,
+class NewWindowArgs final : public Object<Stub<ICoreWebView2NewWindowRequestedEventArgs>,
                                           ICoreWebView2NewWindowRequestedEventArgs> {
  public:
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
@@ -346,7 +344,7 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
   }
 };
 
-class DownloadArgs final : public Object<ICoreWebView2DownloadStartingEventArgsStub,
+class DownloadArgs final : public Object<Stub<ICoreWebView2DownloadStartingEventArgs>,
                                          ICoreWebView2DownloadStartingEventArgs> {
  public:
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
@@ -359,7 +357,7 @@ class DownloadArgs final : public Object<ICoreWebView2DownloadStartingEventArgsS
   }
 };
 
-class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgsStub,
+class NavigationArgs final : public Object<Stub<ICoreWebView2NavigationStartingEventArgs>,
                                            ICoreWebView2NavigationStartingEventArgs> {
  public:
   explicit NavigationArgs(std::wstring uri) : uri_(std::move(uri)) {}
@@ -386,7 +384,7 @@ class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventA
 class Environment;
 
 class Webview final
-    : public Object<ICoreWebView2_22Stub, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
+    : public Object<Stub<ICoreWebView2_22>, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
                     ICoreWebView2_4, ICoreWebView2_5, ICoreWebView2_6, ICoreWebView2_7,
                     ICoreWebView2_8, ICoreWebView2_9, ICoreWebView2_10, ICoreWebView2_11,
                     ICoreWebView2_12, ICoreWebView2_13, ICoreWebView2_14, ICoreWebView2_15,
@@ -687,8 +685,8 @@ class Webview final
 };
 
 class Controller final
-    : public Object<ICoreWebView2Controller4Stub, ICoreWebView2Controller, ICoreWebView2Controller2,
-                    ICoreWebView2Controller3, ICoreWebView2Controller4> {
+    : public Object<Stub<ICoreWebView2Controller4>, ICoreWebView2Controller,
+                    ICoreWebView2Controller2, ICoreWebView2Controller3, ICoreWebView2Controller4> {
  public:
   Controller() : webview_(new Webview()) {}
   ~Controller() override { webview_->Release(); }
@@ -755,7 +753,7 @@ class Controller final
 };
 
 class ControllerOptions final
-    : public Object<ICoreWebView2ControllerOptions4Stub, ICoreWebView2ControllerOptions,
+    : public Object<Stub<ICoreWebView2ControllerOptions4>, ICoreWebView2ControllerOptions,
                     ICoreWebView2ControllerOptions2, ICoreWebView2ControllerOptions3,
                     ICoreWebView2ControllerOptions4> {
  public:
@@ -766,7 +764,7 @@ class ControllerOptions final
 };
 
 class Environment final
-    : public Object<ICoreWebView2Environment10Stub, ICoreWebView2Environment,
+    : public Object<Stub<ICoreWebView2Environment10>, ICoreWebView2Environment,
                     ICoreWebView2Environment2, ICoreWebView2Environment3, ICoreWebView2Environment4,
                     ICoreWebView2Environment5, ICoreWebView2Environment6, ICoreWebView2Environment7,
                     ICoreWebView2Environment8, ICoreWebView2Environment9,

@@ -28,6 +28,7 @@ using runtime::parse_header_block;
 using runtime::read_stream;
 using runtime::Request;
 using runtime::Response;
+using runtime::Stub;
 using runtime::widen;
 
 namespace {
@@ -41,7 +42,7 @@ HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
 }
 
 class ControllerOptions final
-    : public Object<ICoreWebView2ControllerOptions4Stub, ICoreWebView2ControllerOptions,
+    : public Object<Stub<ICoreWebView2ControllerOptions4>, ICoreWebView2ControllerOptions,
                     ICoreWebView2ControllerOptions2, ICoreWebView2ControllerOptions3,
                     ICoreWebView2ControllerOptions4> {
  public:
@@ -138,7 +139,7 @@ void leave_folder(const std::wstring& key) {
 }
 
 class Environment final
-    : public Object<ICoreWebView2Environment10Stub, ICoreWebView2Environment,
+    : public Object<Stub<ICoreWebView2Environment10>, ICoreWebView2Environment,
                     ICoreWebView2Environment2, ICoreWebView2Environment3, ICoreWebView2Environment4,
                     ICoreWebView2Environment5, ICoreWebView2Environment6, ICoreWebView2Environment7,
                     ICoreWebView2Environment8, ICoreWebView2Environment9,
@@ -266,10 +267,10 @@ class Environment final
     join_group(group, group_key_, queue_, false, [this](const GroupExit& exit) {
       // The environment may be released by a handler.
       AddRef();
-      auto* args =
-          new BrowserExitedArgs(exit.failed ? COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED
-                                            : COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL,
-                                GetCurrentProcessId());
+      auto* args = new BrowserExitedArgs;
+      args->BrowserProcessExitKind = exit.failed ? COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED
+                                                 : COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL;
+      args->BrowserProcessId = GetCurrentProcessId();
       ICoreWebView2Environment* self = this;
       exited_.raise(self, static_cast<ICoreWebView2BrowserProcessExitedEventArgs*>(args));
       args->Release();

@@ -167,7 +167,7 @@ void Frame::navigation_starting(const Json& line) {
   scripts_.navigation_started(navigation);
   navigation_starting_.raise(static_cast<ICoreWebView2Frame*>(this),
                              static_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
-  const bool cancel = args->cancel();
+  const bool cancel = args->Cancel != FALSE;
   send({{"type", "navigation"}, {"id", id}, {"cancel", cancel}});
   if (cancel && !destroyed_) scripts_.completed(navigation);
   args->Release();
@@ -177,11 +177,12 @@ void Frame::navigation_starting(const Json& line) {
 void Frame::content_loading(const Json& line) {
   if (destroyed_) return;
   scripts_.committed();
-  auto* args =
-      new LoadingArgs(flag_of(line, "isErrorPage"), number_of<UINT64>(line, "navigationId"));
+  auto* args = new LoadingArgs;
+  args->IsErrorPage = flag_of(line, "isErrorPage");
+  args->NavigationId = number_of<UINT64>(line, "navigationId");
   AddRef();
   content_loading_.raise(static_cast<ICoreWebView2Frame*>(this),
-                         static_cast<ContentLoadingArgsAbi*>(args));
+                         static_cast<ICoreWebView2ContentLoadingEventArgs*>(args));
   args->Release();
   Release();
 }
@@ -190,8 +191,8 @@ void Frame::navigation_completed(const Json& line) {
   if (destroyed_) return;
   const auto navigation = number_of<UINT64>(line, "navigationId");
   auto* args =
-      new CompletedArgs(flag_of(line, "success", true), number_of<int>(line, "webErrorStatus"),
-                        navigation, number_of<int>(line, "httpStatus"));
+      completed_args(flag_of(line, "success", true), number_of<int>(line, "webErrorStatus"),
+                     navigation, number_of<int>(line, "httpStatus"));
   AddRef();
   navigation_completed_.raise(static_cast<ICoreWebView2Frame*>(this),
                               static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args));
@@ -220,21 +221,8 @@ void FrameTable::created(ICoreWebView2* sender, const Json& line, HWND queue) {
   if (id.empty() || frames_.count(id)) return;
   auto* frame = new Frame(webview_, id, widen(text_of(line, "name")), queue);
   frames_[id] = frame;
-  class Args final
-      : public Object<ICoreWebView2FrameCreatedEventArgs, ICoreWebView2FrameCreatedEventArgs> {
-   public:
-    explicit Args(Frame* frame) : frame_(held(frame)) {}
-    ~Args() override { frame_->Release(); }
-    HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** value) override {
-      if (!value) return E_POINTER;
-      *value = held(static_cast<ICoreWebView2Frame*>(frame_));
-      return S_OK;
-    }
-
-   private:
-    Frame* frame_;
-  };
-  auto* args = new Args(frame);
+  auto* args = new FrameCreatedArgs;
+  args->Frame = runtime::Held<ICoreWebView2Frame>(frame);
   created_.raise(sender, static_cast<ICoreWebView2FrameCreatedEventArgs*>(args));
   args->Release();
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/win32/webview2/webview2_frames.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/document_scripts.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"

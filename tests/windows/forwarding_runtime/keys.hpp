@@ -3,7 +3,7 @@
 // chooses it.
 #pragma once
 
-#include "host/win32/webview2/webview2_keys.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 #include "tests/windows/forwarding_runtime/connection.hpp"
 #include "tests/windows/forwarding_runtime/event_list.hpp"
 

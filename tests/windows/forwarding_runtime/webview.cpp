@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/win32/webview2/webview2_suspend.hpp"
+#include "host/win32/webview2/webview2_abi.hpp"
 #include "tests/windows/forwarding_runtime/base64.hpp"
 #include "tests/windows/forwarding_runtime/event_args.hpp"
 #include "tests/windows/forwarding_runtime/thread_queue.hpp"
@@ -106,18 +106,6 @@ std::string color_scheme_name(COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme) {
 Json color_value(COREWEBVIEW2_COLOR c) {
   return {{"a", c.A}, {"r", c.R}, {"g", c.G}, {"b", c.B}};
 }
-
-// A new address of the top document, with a new document or within the one shown.
-class SourceArgs final : public Object<SourceChangedArgsAbi, SourceChangedArgsAbi> {
- public:
-  explicit SourceArgs(bool new_document) : new_document_(new_document) {}
-  HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* v) override {
-    return runtime::answer(v, new_document_ ? TRUE : FALSE);
-  }
-
- private:
-  bool new_document_;
-};
 
 constexpr wchar_t kPageClass[] = L"TessaryForwardedPage";
 
@@ -292,9 +280,10 @@ void Webview::browser_failed(const GroupExit& exit) {
   if (closed_) return;
   // Dead before the handlers run: whatever they call on this web view fails, as documented.
   closed_ = true;
-  auto* args = new ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
-                                     static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(exit.reason),
-                                     exit.exit_code, L"");
+  auto* args = new ProcessFailedArgs;
+  args->ProcessFailedKind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  args->Reason = static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(exit.reason);
+  args->ExitCode = exit.exit_code;
   ICoreWebView2* self = this;
   AddRef();
   process_failed_.raise(self, static_cast<ICoreWebView2ProcessFailedEventArgs*>(args));
@@ -550,13 +539,10 @@ HRESULT Webview::get_Profile(ICoreWebView2Profile** profile) {
   return S_OK;
 }
 
-// The host's declarations name these handler types without laying them out; the layout they
-// share is the one in page_events_abi.hpp.
 HRESULT Webview::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
                                          EventRegistrationToken* token) {
   if (closed_) return kClosed;
-  return completed_.add(reinterpret_cast<PageEventHandlerAbi<NavigationCompletedArgsAbi>*>(h),
-                        token);
+  return completed_.add(h, token);
 }
 HRESULT Webview::remove_NavigationCompleted(EventRegistrationToken token) {
   return completed_.remove(token);
@@ -564,8 +550,7 @@ HRESULT Webview::remove_NavigationCompleted(EventRegistrationToken token) {
 HRESULT Webview::add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
                                     EventRegistrationToken* token) {
   if (closed_) return kClosed;
-  return content_loading_.add(reinterpret_cast<PageEventHandlerAbi<ContentLoadingArgsAbi>*>(h),
-                              token);
+  return content_loading_.add(h, token);
 }
 HRESULT Webview::remove_ContentLoading(EventRegistrationToken token) {
   return content_loading_.remove(token);
@@ -573,8 +558,7 @@ HRESULT Webview::remove_ContentLoading(EventRegistrationToken token) {
 HRESULT Webview::add_SourceChanged(ICoreWebView2SourceChangedEventHandler* h,
                                    EventRegistrationToken* token) {
   if (closed_) return kClosed;
-  return source_changed_.add(reinterpret_cast<PageEventHandlerAbi<SourceChangedArgsAbi>*>(h),
-                             token);
+  return source_changed_.add(h, token);
 }
 HRESULT Webview::remove_SourceChanged(EventRegistrationToken token) {
   return source_changed_.remove(token);
@@ -582,7 +566,7 @@ HRESULT Webview::remove_SourceChanged(EventRegistrationToken token) {
 HRESULT Webview::add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* h,
                                           EventRegistrationToken* token) {
   if (closed_) return kClosed;
-  return title_changed_.add(reinterpret_cast<PageEventHandlerAbi<IUnknown>*>(h), token);
+  return title_changed_.add(h, token);
 }
 HRESULT Webview::remove_DocumentTitleChanged(EventRegistrationToken token) {
   return title_changed_.remove(token);
@@ -704,29 +688,31 @@ void Webview::on_message(const Json& message) {
     // Scripts the handlers run already wait for the navigation; a cancelled one lets them go.
     scripts_.navigation_started(navigation);
     navigation_.raise(self, static_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
-    send({{"type", "navigation"}, {"id", id}, {"cancel", args->cancel()}});
-    if (args->cancel() && !closed_) scripts_.completed(navigation);
+    send({{"type", "navigation"}, {"id", id}, {"cancel", args->Cancel != FALSE}});
+    if (args->Cancel && !closed_) scripts_.completed(navigation);
     args->Release();
   } else if (type == "content-loading") {
     scripts_.committed();
-    auto* loading = new LoadingArgs(bool_member(message, "isErrorPage"),
-                                    number_member<UINT64>(message, "navigationId"));
-    content_loading_.raise(self, static_cast<ContentLoadingArgsAbi*>(loading));
+    auto* loading = new LoadingArgs;
+    loading->IsErrorPage = bool_member(message, "isErrorPage");
+    loading->NavigationId = number_member<UINT64>(message, "navigationId");
+    content_loading_.raise(self, static_cast<ICoreWebView2ContentLoadingEventArgs*>(loading));
     loading->Release();
   } else if (type == "navigation-completed") {
     const bool success = bool_member(message, "success", true);
     const auto navigation = number_member<UINT64>(message, "navigationId");
-    auto* args = new CompletedArgs(success, number_member<int>(message, "webErrorStatus"),
-                                   navigation, number_member<int>(message, "httpStatus"));
-    completed_.raise(self, static_cast<NavigationCompletedArgsAbi*>(args));
+    auto* args = completed_args(success, number_member<int>(message, "webErrorStatus"), navigation,
+                                number_member<int>(message, "httpStatus"));
+    completed_.raise(self, static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args));
     args->Release();
     if (!closed_) scripts_.completed(navigation);
   } else if (type == "source-changed") {
     const std::wstring url = text_member(message, "url");
     const bool new_document = bool_member(message, "isNewDocument", true);
     source_ = url;
-    auto* args = new SourceArgs(new_document);
-    source_changed_.raise(self, static_cast<SourceChangedArgsAbi*>(args));
+    auto* args = new SourceArgs;
+    args->IsNewDocument = new_document;
+    source_changed_.raise(self, static_cast<ICoreWebView2SourceChangedEventArgs*>(args));
     args->Release();
   } else if (type == "title") {
     title_ = text_member(message, "title");
@@ -735,8 +721,8 @@ void Webview::on_message(const Json& message) {
     auto* args = new NewWindowArgs(
         text_member(message, "url"), bool_member(message, "userInitiated"),
         [id](NewWindowArgs& done) {
-          Json answer = {{"type", "new-window"}, {"id", id}, {"handled", done.handled()}};
-          if (ICoreWebView2* target = done.new_window()) {
+          Json answer = {{"type", "new-window"}, {"id", id}, {"handled", done.Handled != FALSE}};
+          if (ICoreWebView2* target = done.NewWindow.get()) {
             // The host may hand back one of this runtime's web views to show the new page in.
             answer["target"] = Webview::id_of(target);
           }
@@ -747,15 +733,17 @@ void Webview::on_message(const Json& message) {
     args->Release();
   } else if (type == "download") {
     const std::wstring path = text_member(message, "resultFilePath");
-    auto* operation =
-        new DownloadOperation(text_member(message, "url"), text_member(message, "mimeType"),
-                              number_member<INT64>(message, "totalBytes", -1), path);
+    auto* operation = new Download;
+    operation->Uri = text_member(message, "url");
+    operation->MimeType = text_member(message, "mimeType");
+    operation->TotalBytesToReceive = number_member<INT64>(message, "totalBytes", -1);
+    operation->ResultFilePath = path;
     auto* args = new DownloadArgs(operation, path, [id](DownloadArgs& done) {
       send({{"type", "download"},
             {"id", id},
-            {"cancel", done.cancel()},
-            {"handled", done.handled()},
-            {"resultFilePath", narrow(done.result_path().c_str())}});
+            {"cancel", done.Cancel != FALSE},
+            {"handled", done.Handled != FALSE},
+            {"resultFilePath", narrow(done.ResultFilePath.c_str())}});
     });
     download_.raise(self, static_cast<ICoreWebView2DownloadStartingEventArgs*>(args));
     args->handlers_returned();
@@ -771,10 +759,12 @@ void Webview::on_message(const Json& message) {
     // The page's renderer exited with its document: nothing it was loading will commit, and
     // what waited for that runs in the empty page that replaces it.
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) scripts_.reset(true);
-    auto* args = new ProcessFailedArgs(
-        static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind),
-        static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(number_member<int>(message, "reason")),
-        number_member<int>(message, "exitCode"), text_member(message, "description"));
+    auto* args = new ProcessFailedArgs;
+    args->ProcessFailedKind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind);
+    args->Reason =
+        static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(number_member<int>(message, "reason"));
+    args->ExitCode = number_member<int>(message, "exitCode");
+    args->ProcessDescription = text_member(message, "description");
     process_failed_.raise(self, static_cast<ICoreWebView2ProcessFailedEventArgs*>(args));
     args->Release();
   } else if (type == "page-close") {

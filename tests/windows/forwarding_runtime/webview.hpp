@@ -14,15 +14,15 @@
 #include "tests/windows/forwarding_runtime/event_list.hpp"
 #include "tests/windows/forwarding_runtime/frames.hpp"
 #include "tests/windows/forwarding_runtime/keys.hpp"
-#include "tests/windows/forwarding_runtime/page_events_abi.hpp"
 #include "tests/windows/runtime_common/com_object.hpp"
 #include "tests/windows/runtime_common/filter_match.hpp"
-#include "tests/windows/runtime_common/webview22_stub.hpp"
+#include "tests/windows/runtime_common/webview2_stubs.hpp"
 
 namespace tessary::testing::forwarding {
 
 using namespace host::wv2;
 using runtime::Object;
+using runtime::Stub;
 
 // What the controller options and the environment gave this page.
 struct PageSetup {
@@ -39,7 +39,7 @@ struct PageSetup {
 };
 
 class Settings final
-    : public Object<ICoreWebView2Settings9Stub, ICoreWebView2Settings, ICoreWebView2Settings2,
+    : public Object<Stub<ICoreWebView2Settings9>, ICoreWebView2Settings, ICoreWebView2Settings2,
                     ICoreWebView2Settings3, ICoreWebView2Settings4, ICoreWebView2Settings5,
                     ICoreWebView2Settings6, ICoreWebView2Settings7, ICoreWebView2Settings8,
                     ICoreWebView2Settings9> {
@@ -85,7 +85,7 @@ class Settings final
   std::map<std::string, Json> values_;
 };
 
-class Profile final : public Object<ICoreWebView2ProfileStub, ICoreWebView2Profile> {
+class Profile final : public Object<Stub<ICoreWebView2Profile>, ICoreWebView2Profile> {
  public:
   Profile(std::string webview, std::wstring name, bool in_private, std::wstring path)
       : webview_(std::move(webview)),
@@ -114,7 +114,7 @@ class Profile final : public Object<ICoreWebView2ProfileStub, ICoreWebView2Profi
 class Controller;
 
 class Webview final
-    : public Object<ICoreWebView2_22Stub, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
+    : public Object<Stub<ICoreWebView2_22>, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
                     ICoreWebView2_4, ICoreWebView2_5, ICoreWebView2_6, ICoreWebView2_7,
                     ICoreWebView2_8, ICoreWebView2_9, ICoreWebView2_10, ICoreWebView2_11,
                     ICoreWebView2_12, ICoreWebView2_13, ICoreWebView2_14, ICoreWebView2_15,
@@ -256,17 +256,17 @@ class Webview final
   EventList<ICoreWebView2WebResourceRequestedEventHandler> resource_;
   EventList<ICoreWebView2WindowCloseRequestedEventHandler> close_;
   EventList<ICoreWebView2DownloadStartingEventHandler> download_;
-  EventList<PageEventHandlerAbi<NavigationCompletedArgsAbi>> completed_;
-  EventList<PageEventHandlerAbi<ContentLoadingArgsAbi>> content_loading_;
-  EventList<PageEventHandlerAbi<SourceChangedArgsAbi>> source_changed_;
-  EventList<PageEventHandlerAbi<IUnknown>> title_changed_;
+  EventList<ICoreWebView2NavigationCompletedEventHandler> completed_;
+  EventList<ICoreWebView2ContentLoadingEventHandler> content_loading_;
+  EventList<ICoreWebView2SourceChangedEventHandler> source_changed_;
+  EventList<ICoreWebView2DocumentTitleChangedEventHandler> title_changed_;
   FrameTable frames_{setup_.id};
   EventList<ICoreWebView2ProcessFailedEventHandler> process_failed_;
 };
 
 class Controller final
-    : public Object<ICoreWebView2Controller4Stub, ICoreWebView2Controller, ICoreWebView2Controller2,
-                    ICoreWebView2Controller3, ICoreWebView2Controller4> {
+    : public Object<Stub<ICoreWebView2Controller4>, ICoreWebView2Controller,
+                    ICoreWebView2Controller2, ICoreWebView2Controller3, ICoreWebView2Controller4> {
  public:
   explicit Controller(PageSetup setup);
   ~Controller() override;

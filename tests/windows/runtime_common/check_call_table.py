@@ -3,13 +3,15 @@
 
 Usage: check_call_table.py <repository root> [--list]
 
-The interfaces and their methods come from the repository's own declarations
-(host/win32/webview2_*.hpp), so the check needs nothing outside the checkout. A call is
-`receiver->Method(` in host/win32 (*.cpp, *.hpp) where Method belongs to a WebView2 interface.
-The receiver's type is taken from the nearest declaration of that name before the call in the
-same file (`ComPtr<T> name`, `T* name`), else from the only declaration of it in host/win32;
-a receiver of a type that is not a WebView2 interface (IStream, ITaskbarList3) is no WebView2
-call. The row must name the interface that declares the method (`ICoreWebView2::Navigate`, not
+The interfaces and their methods come from the repository's generated contract
+(host/win32/webview2/webview2_abi.hpp), so the check needs nothing outside the checkout. A call is
+`...->Method(` in host/win32 (*.cpp, *.hpp) where Method belongs to a WebView2 interface,
+whatever the receiver: a name (`webview->`, `call.handler->`), a held pointer
+(`webview_.get()->`), or any other expression (`(*frame)->`, `find(id)->`). A name (the last
+member of a chain), alone or with `.get()`, is typed by the nearest declaration of that name before the call in the same file
+(`ComPtr<T> name`, `T* name`), else by the only declaration of it in host/win32; a receiver of
+a type that is not a WebView2 interface (IStream, ITaskbarList3) is no WebView2 call. Any other
+receiver is untyped. The row must name the interface that declares the method (`ICoreWebView2::Navigate`, not
 `ICoreWebView2_22::Navigate`). When the receiver cannot be typed, every interface that declares
 the method needs its row: the check never guesses which one is called.
 
@@ -24,21 +26,23 @@ import sys
 
 TABLE = pathlib.Path("tests/windows/runtime_common/README.md")
 HOST = pathlib.Path("host/win32")
+CONTRACT = HOST / "webview2" / "webview2_abi.hpp"
 
 # A body ends at the first "};": pure virtual declarations hold none.
 STRUCT = re.compile(r"^struct\s+(ICoreWebView2\w*)\s*:\s*public\s+(\w+)\s*\{(.*?)\};", re.M | re.S)
 METHOD = re.compile(r"virtual\s+\w+\s+STDMETHODCALLTYPE\s+(\w+)\s*\(")
-CALL = re.compile(r"([A-Za-z_]\w*)\s*->\s*([A-Za-z_]\w*)\s*\(")
+CALL = re.compile(r"->\s*([A-Za-z_]\w*)\s*\(")
+# A receiver the check can type: a name or a member (`call.handler`), or its held pointer.
+NAMED = re.compile(r"(?:.*(?:\.|->|::)\s*)?([A-Za-z_]\w*)(?:\s*\.\s*get\s*\(\s*\))?")
 ROW_CALL = re.compile(r"`(ICoreWebView2\w*)::(\w+)`")
 
 
 def read_interfaces(root):
-    """{interface: (base, {method})} from the host's own declarations."""
+    """{interface: (base, {method})} from the generated contract."""
     interfaces = {}
-    for path in sorted((root / HOST).rglob("webview2_*.hpp")):
-        for match in STRUCT.finditer(path.read_text()):
-            name, base, body = match.groups()
-            interfaces[name] = (base, set(METHOD.findall(body)))
+    for match in STRUCT.finditer((root / CONTRACT).read_text()):
+        name, base, body = match.groups()
+        interfaces[name] = (base, set(METHOD.findall(body)))
     return interfaces
 
 
@@ -96,6 +100,40 @@ def receiver_type(root, texts, path, position, name):
     return types.pop() if len(types) == 1 else None
 
 
+def receiver_before(text, end):
+    """The postfix expression that ends at `end` (the `->` of a call): names, member accesses,
+    scopes and balanced brackets, read backwards."""
+    i = end
+    while i > 0:
+        c = text[i - 1]
+        if c.isspace():
+            i -= 1
+        elif c in ")]":
+            depth, j = 0, i - 1
+            while j >= 0:
+                depth += {")": 1, "]": 1, "(": -1, "[": -1}.get(text[j], 0)
+                if depth == 0:
+                    break
+                j -= 1
+            i = j
+        elif c.isalnum() or c == "_":
+            while i > 0 and (text[i - 1].isalnum() or text[i - 1] == "_"):
+                i -= 1
+            # Keep reading through `.`, `->` and `::` before the name.
+            k = i
+            while k > 0 and text[k - 1].isspace():
+                k -= 1
+            if text[k - 2 : k] in ("->", "::"):
+                i = k - 2
+            elif text[k - 1 : k] == ".":
+                i = k - 1
+            else:
+                break
+        else:
+            break
+    return " ".join(text[i:end].split())
+
+
 def host_calls(root, interfaces):
     """{(declaring interface or None, method): [file:line]} for every WebView2 call."""
     by_method = {}
@@ -107,10 +145,11 @@ def host_calls(root, interfaces):
     calls = {}
     for path, text in texts.items():
         for match in CALL.finditer(text):
-            name, method = match.groups()
+            method = match.group(1)
             if method not in by_method:
                 continue
-            typed = receiver_type(root, texts, path, match.start(), name)
+            named = NAMED.fullmatch(receiver_before(text, match.start()))
+            typed = receiver_type(root, texts, path, match.start(), named[1]) if named else None
             if typed is not None and not typed.startswith("ICoreWebView2"):
                 continue
             owner = declaring_interface(interfaces, typed, method) if typed else None

@@ -11,6 +11,8 @@ import check_call_table  # noqa: E402
 DECLARATIONS = """
 struct ICoreWebView2 : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reload() = 0;
+  virtual HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() = 0;
   virtual HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, void* handler) = 0;
 };
@@ -33,16 +35,22 @@ void run(ICoreWebView2* webview, IStream* stream, Thing* thing) {
   it->second->ExecuteScript(L"2", nullptr);
   stream->Read(nullptr, 0, nullptr);
   thing->Navigate(L"x");
+  webview_.get()->Reload();
+  views.find(id)->OpenDevToolsWindow();
 }
 """
 
-HEADER = "struct View { ComPtr<wv2::ICoreWebView2Frame2> frame_; };\n"
+HEADER = (
+    "struct View { ComPtr<wv2::ICoreWebView2Frame2> frame_; ComPtr<wv2::ICoreWebView2> webview_; };\n"
+)
 
 ALL_ROWS = [
     "ICoreWebView2_3::TrySuspend",
     "ICoreWebView2::Navigate",
     "ICoreWebView2::ExecuteScript",
     "ICoreWebView2Frame2::ExecuteScript",
+    "ICoreWebView2::Reload",
+    "ICoreWebView2::OpenDevToolsWindow",
 ]
 
 
@@ -65,8 +73,9 @@ class CheckCallTable(unittest.TestCase):
     def test_every_call_with_its_row_passes(self):
         found, calls = check_call_table.problems(tree(ALL_ROWS))
         self.assertEqual(found, [])
-        # Typed through `as<>` and the base chain, through the header's member, and the
-        # untyped receiver; IStream and the host's own Thing are no WebView2 calls.
+        # Typed through `as<>` and the base chain, through the header's member (also as its held
+        # pointer), and the untyped receivers; IStream and the host's own Thing are no WebView2
+        # calls.
         self.assertEqual(
             set(calls),
             {
@@ -74,6 +83,8 @@ class CheckCallTable(unittest.TestCase):
                 ("ICoreWebView2", "Navigate"),
                 ("ICoreWebView2Frame2", "ExecuteScript"),
                 (None, "ExecuteScript"),
+                ("ICoreWebView2", "Reload"),
+                (None, "OpenDevToolsWindow"),
             },
         )
 
@@ -85,7 +96,8 @@ class CheckCallTable(unittest.TestCase):
 
     def test_a_row_must_name_the_declaring_interface(self):
         rows = ["ICoreWebView2_3::TrySuspend", "ICoreWebView2_3::Navigate",
-                "ICoreWebView2::ExecuteScript", "ICoreWebView2Frame2::ExecuteScript"]
+                "ICoreWebView2::ExecuteScript", "ICoreWebView2Frame2::ExecuteScript",
+                "ICoreWebView2::Reload", "ICoreWebView2::OpenDevToolsWindow"]
         found, _ = check_call_table.problems(tree(rows))
         self.assertIn(
             "row `ICoreWebView2_3::Navigate`: ICoreWebView2_3 declares no Navigate", found

@@ -1,5 +1,6 @@
 // What the test builds of the runtime's client library share: reference-counted COM objects over
-// the generated stubs, and the string conversions and allocations of the COM calling rules.
+// the generated stubs, and the string conversions, allocations and answers of the COM calling
+// rules.
 #pragma once
 
 #include <windows.h>
@@ -7,8 +8,9 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "tests/windows/fake_runtime/webview2_stubs.hpp"
+#include "tests/windows/runtime_common/webview2_stubs.hpp"
 
 namespace tessary::testing::runtime {
 
@@ -49,6 +51,47 @@ template <typename T>
 T* held(T* p) {
   if (p) p->AddRef();
   return p;
+}
+
+// An owned reference to a COM object (or none).
+template <typename T>
+class Held {
+ public:
+  Held() = default;
+  explicit Held(T* p) : p_(held(p)) {}
+  // Takes over a reference the caller owns.
+  static Held adopt(T* p) {
+    Held out;
+    out.p_ = p;
+    return out;
+  }
+  Held(const Held& other) : p_(held(other.p_)) {}
+  Held& operator=(Held other) {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ~Held() {
+    if (p_) p_->Release();
+  }
+  T* get() const { return p_; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// A string getter's answer: a copy for the caller to free.
+inline HRESULT answer_text(LPWSTR* out, const std::wstring& text) {
+  if (!out) return E_POINTER;
+  *out = co_copy(text);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// An interface getter's answer: a reference of the caller's own (null when none is held).
+template <typename T>
+HRESULT answer_held(T** out, const Held<T>& value) {
+  if (!out) return E_POINTER;
+  *out = held(value.get());
+  return S_OK;
 }
 
 #pragma GCC diagnostic push

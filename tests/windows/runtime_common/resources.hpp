@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/windows/runtime_common/com_object.hpp"
-#include "tests/windows/runtime_common/webview22_stub.hpp"
+#include "tests/windows/runtime_common/webview2_stubs.hpp"
 
 namespace tessary::testing::runtime {
 
@@ -24,7 +24,7 @@ std::string read_stream(IStream* stream);
 // "Name: value" lines, CR LF or LF separated.
 HeaderList parse_header_block(const std::wstring& block);
 
-class HeaderIterator final : public Object<ICoreWebView2HttpHeadersCollectionIteratorStub,
+class HeaderIterator final : public Object<Stub<ICoreWebView2HttpHeadersCollectionIterator>,
                                            ICoreWebView2HttpHeadersCollectionIterator> {
  public:
   explicit HeaderIterator(HeaderList headers) : headers_(std::move(headers)) {}
@@ -38,7 +38,7 @@ class HeaderIterator final : public Object<ICoreWebView2HttpHeadersCollectionIte
 };
 
 class RequestHeaders final
-    : public Object<ICoreWebView2HttpRequestHeadersStub, ICoreWebView2HttpRequestHeaders> {
+    : public Object<Stub<ICoreWebView2HttpRequestHeaders>, ICoreWebView2HttpRequestHeaders> {
  public:
   explicit RequestHeaders(std::shared_ptr<HeaderList> headers) : headers_(std::move(headers)) {}
   HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override;
@@ -54,7 +54,7 @@ class RequestHeaders final
 };
 
 class ResponseHeaders final
-    : public Object<ICoreWebView2HttpResponseHeadersStub, ICoreWebView2HttpResponseHeaders> {
+    : public Object<Stub<ICoreWebView2HttpResponseHeaders>, ICoreWebView2HttpResponseHeaders> {
  public:
   explicit ResponseHeaders(std::shared_ptr<HeaderList> headers) : headers_(std::move(headers)) {}
   HRESULT STDMETHODCALLTYPE AppendHeader(LPCWSTR name, LPCWSTR value) override;
@@ -69,7 +69,7 @@ class ResponseHeaders final
 };
 
 class Request final
-    : public Object<ICoreWebView2WebResourceRequestStub, ICoreWebView2WebResourceRequest> {
+    : public Object<Stub<ICoreWebView2WebResourceRequest>, ICoreWebView2WebResourceRequest> {
  public:
   Request(std::wstring uri, std::wstring method, std::string body, HeaderList headers);
   // A body the caller made (held; may be null for none).
@@ -90,7 +90,7 @@ class Request final
 };
 
 class Response final
-    : public Object<ICoreWebView2WebResourceResponseStub, ICoreWebView2WebResourceResponse> {
+    : public Object<Stub<ICoreWebView2WebResourceResponse>, ICoreWebView2WebResourceResponse> {
  public:
   Response(IStream* content, int status, std::wstring reason, HeaderList headers);
   ~Response() override;
@@ -115,7 +115,7 @@ class Response final
 };
 
 // Completes once; the completion runs on the thread that calls Complete.
-class Deferral : public Object<ICoreWebView2DeferralStub, ICoreWebView2Deferral> {
+class Deferral : public Object<Stub<ICoreWebView2Deferral>, ICoreWebView2Deferral> {
  public:
   explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
   HRESULT STDMETHODCALLTYPE Complete() override;
@@ -127,7 +127,7 @@ class Deferral : public Object<ICoreWebView2DeferralStub, ICoreWebView2Deferral>
 // The arguments of one held request. `finish` gets the response the host set (or null) once
 // the handlers have returned without a deferral, or when the deferral completes. `source_kind`
 // is the request's source (a COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS flag).
-class ResourceArgs : public Object<ICoreWebView2WebResourceRequestedEventArgs2Stub,
+class ResourceArgs : public Object<Stub<ICoreWebView2WebResourceRequestedEventArgs2>,
                                    ICoreWebView2WebResourceRequestedEventArgs,
                                    ICoreWebView2WebResourceRequestedEventArgs2> {
  public:
