@@ -34,6 +34,10 @@ const ProcessFacts& process_facts();
 
 // Scaling awareness and application dark mode, once, when the event loop is created.
 void declare_process_scaling_and_theme();
+// Set on a web view's host window while it shows its own failure surface: the loop then hands
+// the keys of that window's controls to the system's dialog handling (Enter, Space, Tab).
+inline constexpr wchar_t kFailureSurfaceProperty[] = L"TessaryFailureSurface";
+
 std::uint32_t dpi_of_window(HWND window);
 std::uint32_t dpi_of_monitor(HMONITOR monitor);
 RECT adjust_for_dpi(RECT client, DWORD style, DWORD ex_style, std::uint32_t dpi);
@@ -156,7 +160,8 @@ class Win32BackendImpl final : public Backend {
   PhysicalPosition cursor_position() const override;
 
   const Win32AppInfo& info() const { return info_; }
-  void set_info(Win32AppInfo info) { info_ = std::move(info); }
+  // Also gives the process its taskbar identity, before the first window is made.
+  void set_info(Win32AppInfo info);
   // Pumps this thread's messages until `done` returns true. False when a quit message arrived
   // meanwhile (it is posted again for the outer loop).
   bool pump_until(const std::function<bool()>& done);

@@ -332,6 +332,8 @@ check "no setting the runtime double did not expect" \
   test "$(grep -c '^fake: setting' "$artifacts/fake.log")" = 9
 check "closing the window after the page closed ends with status 0" \
   test "$(cat "$artifacts/fake.status" 2>/dev/null)" = 0
+check "the process's taskbar identity (Application User Model ID) is the identifier, set before the first window" \
+  test "$(grep '^app user model id: ' "$artifacts/fake.log")" = "app user model id: io.tsy.app"
 
 # --- The program against the runtime double -----------------------------------------------------
 # tessary.exe itself: the real shell answers the double's page traffic. Once the page has played,
