@@ -55,7 +55,8 @@ def stack_code(path):
             unprobed += 1
             pending = False
         match = SUB_RSP.search(instruction)
-        if match and int(match.group(1), 16) >= PAGE:
+        # The immediate is signed: GCC subtracts -128 to add 128 in a shorter instruction.
+        if match and PAGE <= int(match.group(1), 16) < 1 << 63:
             pending = True
     unprobed += pending
     if process.wait() != 0:
