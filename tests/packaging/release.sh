@@ -189,7 +189,7 @@ check "hardening-check on the .deb's and the RPM's program: PIE, stack protector
 # Stack clash protection, which hardening-check reports as "unknown": read from the options GCC
 # recorded in each compile unit of the build the package was stripped from, and from the shipped
 # code's stack probes (tools/elf-stack-clash.py).
-python3 "$root/tools/elf-stack-clash.py" "$debx/usr/bin/tessary" --build "$root/build/src/tessary" \
+python3 "$root/tools/elf-stack-clash.py" "$debx/usr/bin/tessary" --build "${TESSARY_DEB_BUILD:-$root/build}/src/tessary" \
   > "$artifacts/stack-clash.txt" 2>&1
 clash_status=$?
 cat "$artifacts/stack-clash.txt"
