@@ -85,9 +85,12 @@ if [[ ! -f "$stage/lib/libbrotlidec.a" || "$(cat "$stage/lib/brotli.flags" 2> /d
   echo "$brotli_flags" > "$stage/lib/brotli.flags"
 fi
 # Static libraries: the decoder and encoder name the common part in their own link line, since
-# a plain pkg-config query (as CMake makes) leaves out private libraries.
+# a plain pkg-config query (as CMake makes) leaves out private libraries. Built with the stack
+# protector, each also names the library with its handler (GCC's libssp): a program built without
+# the protector (TESSARY_HARDEN=OFF) does not bring it to the link itself.
 for part in common dec enc; do
   libs="-lbrotli$part"; [[ $part != common ]] && libs="$libs -lbrotlicommon"
+  libs="$libs -lssp"
   cat > "$stage/lib/pkgconfig/libbrotli$part.pc" <<PC
 prefix=$stage
 Name: libbrotli$part

@@ -23,6 +23,9 @@ done
 /usr/bin/python3 -c 'import olefile' 2> /dev/null || fail "olefile missing (Debian package python3-olefile)"
 
 version="$(release_version)"
+# The program's taskbar identity: its application identifier (the setup program's IDENTIFIER),
+# which host/win32/policy/taskbar_identity.* takes as it is.
+app_user_model_id=io.tsy.app
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version $version is not a.b.c"
 epoch="$(release_epoch)"
 runtime_url="$(grep -A1 'kRuntimeDownloadUrl =' "$root/host/win32/policy/missing_runtime.hpp" | sed -n 's/^ *"\(https:[^"]*\)";$/\1/p')"
@@ -51,15 +54,19 @@ package_code="$(guid "package $version $contents $runtime_url")"
 msi="Tessary_${version}_x64_en-US.msi"
 (cd "$stage" && wixl -a x64 -D Version="$version" -D ProductCode="$product_code" \
   -D PackageCode="$package_code" -D Exe=tessary.exe -D Icon=icon.ico -o "$msi" tessary.wxs) >&2
-# What wixl cannot say: the launch condition, and the root of the shortcut's registry value as
-# "the install's own" (-1: HKLM per machine, HKCU per user; wixl writes HKMU as 4).
+# What wixl cannot say: the launch condition, the root of the shortcut's registry value as
+# "the install's own" (-1: HKLM per machine, HKCU per user; wixl writes HKMU as 4), and the
+# shortcut's taskbar identity: System.AppUserModel.ID ({9F4C2855-...} 5) set to the Application
+# User Model ID the program sets for its process, the application identifier.
 condition='Installed OR SKIP_WEBVIEW2_CHECK OR WEBVIEW2_RUNTIME'
 message="Tessary needs the Microsoft Edge WebView2 Runtime, which was not found on this computer. \
 Download and install it from $runtime_url, then run this setup again. (Administrators who install \
 the runtime separately can set SKIP_WEBVIEW2_CHECK=1.)"
 msibuild "$stage/$msi" \
   -q "INSERT INTO \`LaunchCondition\` (\`Condition\`, \`Description\`) VALUES ('$condition', '$message')" \
-  -q "UPDATE \`Registry\` SET \`Root\` = -1 WHERE \`Component_\` = 'StartMenuShortcut'"
+  -q "UPDATE \`Registry\` SET \`Root\` = -1 WHERE \`Component_\` = 'StartMenuShortcut'" \
+  -q "CREATE TABLE \`MsiShortcutProperty\` (\`MsiShortcutProperty\` CHAR(72) NOT NULL, \`Shortcut_\` CHAR(72) NOT NULL, \`PropertyKey\` LONGCHAR NOT NULL, \`PropVariantValue\` LONGCHAR NOT NULL PRIMARY KEY \`MsiShortcutProperty\`)" \
+  -q "INSERT INTO \`MsiShortcutProperty\` (\`MsiShortcutProperty\`, \`Shortcut_\`, \`PropertyKey\`, \`PropVariantValue\`) VALUES ('TessaryShortcutAppUserModelId', 'TessaryShortcut', '{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3} 5', '$app_user_model_id')"
 /usr/bin/python3 "$root/tools/msi-summary.py" "$stage/$msi" "{$package_code}" "$epoch"
 release_sign package-msi "$stage/$msi"
 mv "$stage/$msi" "$out/$msi"

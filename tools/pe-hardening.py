@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads the mitigations of a 64-bit Windows executable back from the file:
 
-  pe-hardening.py PROGRAM [--code UNSTRIPPED]
+  pe-hardening.py PROGRAM [--code UNSTRIPPED --sources TREE]
 
 PROGRAM is the shipped (stripped) program: its optional header's DLL characteristics, its
 load-configuration directory and its debug directory are read. UNSTRIPPED is the same link before
@@ -9,12 +9,21 @@ strip; its symbol table names the stack protector's and the fortified calls' fun
 code is searched for calls to them. Prints one line per mitigation; exits 1 when a required one is
 missing, 2 when a file is not a 64-bit PE image.
 
+The stack protector counts only calls from the program's own code: a library linked into it that
+was built with the protector (the Brotli stage is) would otherwise make a program compiled
+without it look protected. The link's symbol table keeps, for every object file, a file record
+(storage class C_FILE, the source's name in its auxiliary records) followed by that object's
+symbols; a function is the program's own when its object's source is a C++ file of TREE (build
+folders left out), and it spans from its address to the next function's. A call to
+__stack_chk_fail counts when it lies inside such a function.
+
 Control-flow guard and shadow-stack compatibility are read and printed, but required only with
 --require-cfg / --require-cet: Debian 12's mingw-w64 cannot produce them. Its C runtime (10.0)
 has no load-configuration directory (_load_config_used) and none of the guard functions
 (__guard_check_icall_fptr, __guard_dispatch_icall_fptr) that code built with control-flow guard
 calls, and GNU ld 2.40 has no option that marks an image shadow-stack compatible.
 """
+import os
 import struct
 import sys
 
@@ -30,6 +39,30 @@ DIR_DEBUG = 6
 DIR_LOAD_CONFIG = 10
 # Offset of GuardFlags in IMAGE_LOAD_CONFIG_DIRECTORY64.
 LOAD_CONFIG_GUARD_FLAGS = 0x90
+C_FILE = 103
+DT_FUNCTION = 0x20
+OWN_SOURCE_SUFFIXES = (".cpp",)
+
+
+def own_sources(tree):
+    """Names of the C++ sources in the tree, build folders and dependencies left out."""
+    names = set()
+    for folder, dirs, files in os.walk(tree):
+        dirs[:] = [d for d in dirs if not d.startswith(("build", ".")) and d != "node_modules"]
+        names.update(f for f in files if f.endswith(OWN_SOURCE_SUFFIXES))
+    return names
+
+
+def source_finder(functions):
+    """The source file of the function an address lies in (None before the first function)."""
+    import bisect
+    ordered = sorted(functions)
+    starts = [address for address, _ in ordered]
+
+    def source_of(address):
+        at = bisect.bisect_right(starts, address) - 1
+        return os.path.basename(ordered[at][1] or "") if at >= 0 else None
+    return source_of
 
 
 class NotPe(Exception):
@@ -93,6 +126,28 @@ class Image:
                 flags |= struct.unpack_from("<I", self.data, data_at)[0]
         return flags
 
+    def functions(self):
+        """(address, source file) of every function the COFF symbol table defines: the source is
+        the name of the last file record before it."""
+        d, out, source = self.data, [], None
+        if not self.symbols_at:
+            return out
+        strings = self.symbols_at + 18 * self.symbols_count
+        index = 0
+        while index < self.symbols_count:
+            at = self.symbols_at + 18 * index
+            _, value, section, kind, storage, aux = struct.unpack_from("<8sIhHBB", d, at)
+            if storage == C_FILE and aux:
+                raw = d[at + 18:at + 18 + 18 * aux]
+                if raw[:4] == b"\0\0\0\0":
+                    (name_at,) = struct.unpack_from("<I", raw, 4)
+                    raw = d[strings + name_at:d.index(b"\0", strings + name_at)]
+                source = raw.split(b"\0", 1)[0].decode("latin-1")
+            elif kind & 0x30 == DT_FUNCTION and 0 < section <= len(self.sections):
+                out.append((self.sections[section - 1][1] + value, source))
+            index += 1 + aux
+        return out
+
     def symbols(self):
         """Defined symbols of the COFF symbol table: name -> address (RVA)."""
         d, out = self.data, {}
@@ -114,8 +169,9 @@ class Image:
             index += 1 + aux
         return out
 
-    def calls_to(self, targets):
-        """Direct calls (E8 rel32) in .text to any of the addresses."""
+    def calls_to(self, targets, within=None):
+        """Direct calls (E8 rel32) in .text to any of the addresses; with `within`, a function
+        of the call's address that says whether it counts."""
         text = next((s for s in self.sections if s[0] == b".text"), None)
         if text is None or not targets:
             return 0
@@ -126,7 +182,7 @@ class Image:
         at = code.find(b"\xe8")
         while 0 <= at <= len(code) - 5:
             (rel,) = struct.unpack_from("<i", code, at + 1)
-            if vaddr + at + 5 + rel in wanted:
+            if vaddr + at + 5 + rel in wanted and (within is None or within(vaddr + at)):
                 count += 1
             at = code.find(b"\xe8", at + 1)
         return count
@@ -137,9 +193,9 @@ def main(argv):
     require_cfg = "--require-cfg" in args
     require_cet = "--require-cet" in args
     args = [a for a in args if a not in ("--require-cfg", "--require-cet")]
-    unstripped = None
-    if len(args) == 3 and args[1] == "--code":
-        unstripped = args[2]
+    unstripped = tree = None
+    if len(args) == 5 and args[1] == "--code" and args[3] == "--sources":
+        unstripped, tree = args[2], args[4]
         args = args[:1]
     if len(args) != 1:
         sys.stderr.write(__doc__)
@@ -173,8 +229,21 @@ def main(argv):
         fortified = [a for n, a in symbols.items()
                      if n == "__chk_fail" or (n.startswith("__") and n.endswith("_chk")
                                               and n != "__stack_chk")]
+        source_of = source_finder(code.functions())
+        sources = own_sources(tree)
+        own_files = set()
+
+        def own(address):
+            source = source_of(address)
+            if source in sources:
+                own_files.add(source)
+                return True
+            return False
         calls = code.calls_to(protector)
-        results.append(("stack protector", calls > 0, True, f"{calls} calls to __stack_chk_fail"))
+        own_calls = code.calls_to(protector, own)
+        results.append(("stack protector", own_calls > 0, True,
+                        f"{own_calls} calls to __stack_chk_fail from the program's own code, in "
+                        f"{len(own_files)} of its source files; {calls} in all"))
         calls = code.calls_to(fortified)
         results.append(("fortified calls", calls > 0, True, f"{calls} calls to checked functions"))
 

@@ -5,9 +5,11 @@
 #include "host/win32/backend_impl.hpp"
 #include "host/win32/policy/missing_runtime.hpp"
 #include "host/win32/policy/switch_line.hpp"
+#include "host/win32/policy/taskbar_identity.hpp"
 #include "host/win32/webview/webview.hpp"
 #include "host/win32/webview2/boundary.hpp"
 #include "host/win32/webview2/loader.hpp"
+#include "host/win32/webview2/system_function.hpp"
 #include "host/win32/webview2/text.hpp"
 
 namespace tessary::host {
@@ -60,9 +62,32 @@ Monitor describe_monitor(HMONITOR handle) {
   return monitor;
 }
 
+// A key for a control of a web view's failure surface, handled as a dialog handles it: Enter
+// presses the default button (Retry), Space the focused one, Tab moves between them. Only there:
+// elsewhere the keys are the page's.
+bool failure_surface_key(MSG& message) {
+  if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || !message.hwnd) return false;
+  HWND host = GetParent(message.hwnd);
+  if (!host || !GetPropW(host, kFailureSurfaceProperty)) return false;
+  return IsDialogMessageW(host, &message) != FALSE;
+}
+
+// The process's Application User Model ID: the taskbar groups and pins the windows under it, and
+// the installers' shortcuts carry the same one, whatever folder the program runs from. Looked
+// up at run time (shell32 of Windows 7 and later).
+void set_taskbar_identity(const std::string& identifier) {
+  const std::string id = app_user_model_id(identifier);
+  if (id.empty()) return;
+  using Set = HRESULT(WINAPI*)(PCWSTR);
+  if (auto set = system_function<Set>(L"shell32.dll", "SetCurrentProcessExplicitAppUserModelID")) {
+    set(widen(id).c_str());
+  }
+}
+
 }  // namespace
 
 Win32BackendImpl::Win32BackendImpl(Win32AppInfo info) : info_(std::move(info)) {
+  set_taskbar_identity(info_.identifier);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &Win32BackendImpl::task_window_proc;
@@ -76,6 +101,11 @@ Win32BackendImpl::Win32BackendImpl(Win32AppInfo info) : info_(std::move(info)) {
     throw std::runtime_error("cannot create the task window: " + system_message(GetLastError()));
   }
   SetWindowLongPtrW(task_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void Win32BackendImpl::set_info(Win32AppInfo info) {
+  info_ = std::move(info);
+  set_taskbar_identity(info_.identifier);
 }
 
 Win32BackendImpl::~Win32BackendImpl() {
@@ -147,6 +177,7 @@ bool Win32BackendImpl::pump_until(const std::function<bool()>& done) {
       return false;
     }
     if (got == -1) return false;
+    if (failure_surface_key(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -177,6 +208,7 @@ int Win32BackendImpl::run(std::function<void()> ready) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) return exit_status_.value_or(0);
     if (got == -1) return exit_status_.value_or(0);
+    if (failure_surface_key(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -41,7 +41,8 @@ class Win32BackendImpl final : public Backend, public WindowHost, public Webview
   PhysicalPosition cursor_position() const override;
 
   const Win32AppInfo& info() const { return info_; }
-  void set_info(Win32AppInfo info) { info_ = std::move(info); }
+  // Also gives the process its taskbar identity, before the first window is made.
+  void set_info(Win32AppInfo info);
   // Pumps this thread's messages until `done` returns true. False when a quit message arrived
   // meanwhile (it is posted again for the outer loop).
   bool pump_until(const std::function<bool()>& done);

@@ -206,6 +206,73 @@ Function RuntimePageLeave
 !endif
 FunctionEnd
 
+; --- The taskbar identity of the shortcuts -------------------------------------------------------
+
+; The program sets this Application User Model ID for its process (the application identifier);
+; a shortcut that carries the same one as its System.AppUserModel.ID property pins and groups
+; with the program's windows, whatever folder this install put the program in.
+!define APP_USER_MODEL_ID "${IDENTIFIER}"
+!define CLSID_SHELL_LINK "{00021401-0000-0000-C000-000000000046}"
+!define IID_PERSIST_FILE "{0000010B-0000-0000-C000-000000000046}"
+!define IID_PROPERTY_STORE "{886D8EEB-8CF2-4446-8D02-CDBA1DBDCF99}"
+!define PKEY_APP_USER_MODEL_ID "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}"
+!define VT_LPWSTR 31
+
+; Call with the shortcut's path on the stack. Through the system's shell link object: load the
+; file, set the property (a PROPERTYKEY, then a PROPVARIANT of type VT_LPWSTR: vt, three
+; reserved words, the string's address), commit and save. A failure leaves the shortcut as it
+; is, with one line in the details.
+Function SetShortcutAppUserModelId
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  StrCpy $2 0
+  StrCpy $3 0
+  System::Call 'ole32::CoCreateInstance(g "${CLSID_SHELL_LINK}", p 0, i 1, g "${IID_PERSIST_FILE}", *p .r2) i .r1'
+  ${If} $1 = 0
+    System::Call '$2->5(w r0, i 2) i .r1'  ; IPersistFile::Load(path, STGM_READWRITE)
+  ${EndIf}
+  ${If} $1 = 0
+    System::Call '$2->0(g "${IID_PROPERTY_STORE}", *p .r3) i .r1'
+  ${EndIf}
+  ${If} $1 = 0
+    System::Call '*(&g16 "${PKEY_APP_USER_MODEL_ID}", &i4 5) p .r4'
+    System::Call '*(&w129 "${APP_USER_MODEL_ID}") p .r6'
+    System::Call '*(&i2 ${VT_LPWSTR}, &i2 0, &i2 0, &i2 0, p r6, p 0) p .r5'
+    System::Call '$3->6(p r4, p r5) i .r1'  ; IPropertyStore::SetValue
+    ${If} $1 = 0
+      System::Call '$3->7() i .r1'  ; IPropertyStore::Commit
+    ${EndIf}
+    System::Free $5
+    System::Free $6
+    System::Free $4
+  ${EndIf}
+  ${If} $1 = 0
+    System::Call '$2->6(p 0, i 1) i .r1'  ; IPersistFile::Save(the loaded file, remember)
+  ${EndIf}
+  ${If} $3 P<> 0
+    System::Call '$3->2()'
+  ${EndIf}
+  ${If} $2 P<> 0
+    System::Call '$2->2()'
+  ${EndIf}
+  ${If} $1 <> 0
+    IntFmt $1 "0x%08X" $1
+    DetailPrint "The shortcut $0 keeps no taskbar identity (error $1)"
+  ${EndIf}
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; --- A running copy -----------------------------------------------------------------------------
 
 ; Asks every window of a running Tessary to close (the way its close button does) and waits for
@@ -296,6 +363,8 @@ Section "${PRODUCT}" SecProgram
   File "/oname=tessary.exe" "${EXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\tessary.exe" "" "$INSTDIR\tessary.exe" 0
+  Push "$SMPROGRAMS\${PRODUCT}.lnk"
+  Call SetShortcutAppUserModelId
 
   WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
@@ -313,6 +382,8 @@ SectionEnd
 
 Section /o "Desktop shortcut" SecDesktop
   CreateShortCut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\tessary.exe" "" "$INSTDIR\tessary.exe" 0
+  Push "$DESKTOP\${PRODUCT}.lnk"
+  Call SetShortcutAppUserModelId
 SectionEnd
 
 !ifdef BOOTSTRAPPER

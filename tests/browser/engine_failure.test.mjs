@@ -187,8 +187,11 @@ for (const order of EXIT_ORDERS) {
     });
   });
 
+  // Retry answers a typed key through the program's loop: Enter (the default button) in one
+  // order, Space (the focused button) in the other.
+  const retryKey = order === EXIT_ORDERS[0] ? 'Enter' : 'Space';
   describe(`a browser process that keeps exiting (${order})`, { skip }, () => {
-    test("past the bound leaves the window's own message with Retry, which brings the app back", async () => {
+    test(`past the bound leaves the window's own message with Retry, which ${retryKey} presses to bring the app back`, async () => {
       await withShell({ url: LOCAL_URL }, async (shell, main) => {
         shell.driver.exitOrder = order;
         const windowState = () => shell.driver.windowCommand(main, 'state');
@@ -216,12 +219,22 @@ for (const order of EXIT_ORDERS) {
         assert.ok(exits >= 4, `three recoveries come before the message (${exits} exits)`);
         assert.equal(shell.driver.webviews.size, 0, 'no engine is started again on its own');
 
-        await shell.driver.windowCommand(main, 'press', { text: 'Retry' });
+        // The message is a text control's window text (what a screen reader reads), and Retry has
+        // the keyboard focus.
+        const surface = await windowState();
+        assert.ok(
+          surface.texts?.some((text) => text.startsWith('The web engine behind this window closed unexpectedly.') && /Retry/.test(text)),
+          `the message is a text control's text (got ${JSON.stringify(surface.texts)})`,
+        );
+        assert.deepEqual(surface.focus, { class: 'Button', text: 'Retry' }, 'Retry has the keyboard focus');
+        await shell.driver.windowCommand(main, 'keyboard', { key: retryKey });
         const again = await shell.webview('main', { timeout: RECOVERY_TIMEOUT });
         assert.equal(again.hwnd, main.hwnd, 'in the same native window');
         await appBack(again, 'the app back after Retry');
         assert.deepEqual(await invoke(again, 'plugin:window|title'), { ok: 'Tessary' });
-        assert.equal((await windowState()).buttons, undefined, 'the message is gone');
+        const after = await windowState();
+        assert.equal(after.buttons, undefined, 'the button is gone');
+        assert.equal(after.texts, undefined, 'the message is gone');
       });
     });
   });

@@ -64,6 +64,16 @@ check "the launch condition reads the runtime searches and the skip property, an
 check "ten searches (five channels, machine and user) in the 32-bit view fill WEBVIEW2_RUNTIME" \
   test "$(msiinfo export "$msi" AppSearch | grep -c '^WEBVIEW2_RUNTIME	')":"$(msiinfo export "$msi" RegLocator | tr -d '\r' | grep -c 'EdgeUpdate\\ClientState\\{.*}	EBWebView	0$')" = 10:10
 
+check "the shortcut reader (tools/lnk-app-id.py) finds the identity in links laid out by hand" \
+  python3 "$root/tests/packaging/lnk_app_id_test.py"
+# The Start menu shortcut's taskbar identity: the program's Application User Model ID as its
+# System.AppUserModel.ID property. (Wine's installer does not apply this table, and its shell
+# links store no properties, so the installed shortcut cannot show it here.)
+check "the shortcut carries System.AppUserModel.ID io.tsy.app (MsiShortcutProperty)" bash -c "
+  msiinfo export '$msi' MsiShortcutProperty 2> /dev/null | tr -d '\r' |
+    grep -qx 'TessaryShortcutAppUserModelId	TessaryShortcut	{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3} 5	io.tsy.app' &&
+  msiinfo export '$msi' Shortcut | tr -d '\r' | grep -q '^TessaryShortcut	'"
+
 # --- Signing ------------------------------------------------------------------------------------
 # A throwaway self-signed code-signing certificate, in a folder only this user can read.
 keys="$(mktemp -d)"
@@ -176,9 +186,18 @@ hardening_status=$?
 cat "$artifacts/hardening-check.txt"
 check "hardening-check on the .deb's and the RPM's program: PIE, stack protector, fortified calls, RELRO, immediate binding$cf_name" \
   test "$hardening_status" = 0
+# Stack clash protection, which hardening-check reports as "unknown": read from the options GCC
+# recorded in each compile unit of the build the package was stripped from, and from the shipped
+# code's stack probes (tools/elf-stack-clash.py).
+python3 "$root/tools/elf-stack-clash.py" "$debx/usr/bin/tessary" --build "${TESSARY_DEB_BUILD:-$root/build}/src/tessary" \
+  > "$artifacts/stack-clash.txt" 2>&1
+clash_status=$?
+cat "$artifacts/stack-clash.txt"
+check "the .deb's program has stack clash protection: every compile unit built with it, its large frames probed" \
+  test "$clash_status" = 0
 # The shipped tessary.exe has no symbols left, so the stack protector and fortified calls are read
 # from the link it was stripped from, once that is shown to be the same program.
-python3 "$root/tools/pe-hardening.py" "$packed" --code "$win/product/src/tessary.exe" \
+python3 "$root/tools/pe-hardening.py" "$packed" --code "$win/product/src/tessary.exe" --sources "$root" \
   > "$artifacts/pe-hardening.txt" 2>&1
 pe_status=$?
 cat "$artifacts/pe-hardening.txt"

@@ -204,7 +204,8 @@ mkdir -p "$runtime"
 cp "$out/tests/EmbeddedBrowserWebView.dll" "$runtime/"
 WINEPREFIX="$fake_prefix" register_runtime_folder 'C:\fakert\143.0.3650.58'
 WINEPREFIX="$fake_prefix" wineserver -w
-WINEPREFIX="$fake_prefix" wine_session fake 1920x1080x24 "$out/tessary-win32-check.exe"
+# Wine's notes on shcore tell the taskbar identity the process set (checked below).
+WINEPREFIX="$fake_prefix" WINEDEBUG=fixme+shcore wine_session fake 1920x1080x24 "$out/tessary-win32-check.exe"
 tr -d '\r' < "$artifacts/fake.out" > "$artifacts/fake.log"
 # In order: what the backend gave the runtime, then what the page's traffic got back.
 expected_sequence=(
@@ -332,6 +333,17 @@ check "no setting the runtime double did not expect" \
   test "$(grep -c '^fake: setting' "$artifacts/fake.log")" = 9
 check "closing the window after the page closed ends with status 0" \
   test "$(cat "$artifacts/fake.status" 2>/dev/null)" = 0
+# The process's taskbar identity, handed over as the program does (before the first window), read
+# back with GetCurrentProcessExplicitAppUserModelID. Wine 8 keeps none: its shcore's Set and Get
+# are stubs, and the Set stub prints the ID it was given, which is then read instead.
+identity="$(sed -n 's/^app user model id: //p' "$artifacts/fake.log")"
+if [[ "$identity" == none ]]; then
+  identity="$(tr -d '\r' < "$artifacts/fake.err" |
+    sed -n 's/.*fixme:shcore:SetCurrentProcessExplicitAppUserModelID L"\(.*\)": stub$/\1/p' | head -n1)"
+  echo "note: Wine keeps no Application User Model ID (shcore stubs); read from its note of the Set call"
+fi
+check "the process's taskbar identity (Application User Model ID) is the identifier io.tsy.app" \
+  test "$identity" = io.tsy.app
 
 # --- The program against the runtime double -----------------------------------------------------
 # tessary.exe itself: the real shell answers the double's page traffic. Once the page has played,

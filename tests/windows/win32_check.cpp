@@ -80,6 +80,23 @@ IconImage check_icon() {
   return icon;
 }
 
+// The process's explicit Application User Model ID, read back from shell32.
+void print_taskbar_identity() {
+  using Get = HRESULT(WINAPI*)(PWSTR*);
+  const auto get = reinterpret_cast<Get>(reinterpret_cast<void*>(
+      GetProcAddress(LoadLibraryW(L"shell32.dll"), "GetCurrentProcessExplicitAppUserModelID")));
+  PWSTR id = nullptr;
+  if (!get || FAILED(get(&id)) || !id) {
+    std::printf("app user model id: none\n");
+  } else {
+    std::string narrow;
+    for (const wchar_t* c = id; *c; ++c) narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
+    std::printf("app user model id: %s\n", narrow.c_str());
+    CoTaskMemFree(id);
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +104,9 @@ int main(int argc, char** argv) {
   // arrives while the web view is being created, or once it is; the loop still ends with 0.
   const std::string mode = argc > 1 ? argv[1] : "";
   try {
-    auto backend = host::make_win32_backend({"io.tsy.app", check_icon()});
+    // As the program does: the backend first, the application's identity once it is known.
+    auto backend = host::make_win32_backend();
+    host::set_win32_app_info(*backend, {"io.tsy.app", check_icon()});
     Observer observer(*backend);
     Requests requests;
     WindowDefinition definition = main_window_definition();
@@ -104,6 +123,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<NativeWebview> second_webview;
     const int status = backend->run([&] {
       window = backend->create_window(definition, observer);
+      print_taskbar_identity();
       WebviewSetup setup;
       setup.label = "main";
       setup.window_label = "main";

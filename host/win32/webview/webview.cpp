@@ -27,6 +27,7 @@
 #include "host/win32/webview2/loader.hpp"
 #include "host/win32/webview2/text.hpp"
 #include "host/win32/webview2/webview2_abi.hpp"
+#include "host/win32/window/system.hpp"
 
 namespace tessary::host::win32 {
 
@@ -83,26 +84,14 @@ std::wstring user_language() {
   return name;
 }
 
-// While no engine is left, the host window shows the failure message itself, with a Retry
-// button under it.
-void paint_failure_message(HWND hwnd, const std::wstring& words) {
+// While no engine is left, the host window shows the failure message itself (a text control)
+// over the system's window colour, with a Retry button under it.
+void paint_failure_background(HWND hwnd) {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(hwnd, &paint);
   RECT client{};
   GetClientRect(hwnd, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  RECT text = client;
-  InflateRect(&text, -24, 0);
-  text.bottom = client.bottom / 2 - 8;
-  // Measured first so that the text ends right above the button.
-  RECT measured = text;
-  DrawTextW(dc, words.c_str(), static_cast<int>(words.size()), &measured,
-            DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
-  text.top = std::max(text.top, text.bottom - (measured.bottom - measured.top));
-  DrawTextW(dc, words.c_str(), static_cast<int>(words.size()), &text, DT_CENTER | DT_WORDBREAK);
   EndPaint(hwnd, &paint);
 }
 
@@ -110,8 +99,12 @@ LRESULT handle_host_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
   auto* webview = reinterpret_cast<Win32Webview*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (message) {
     case WM_SETFOCUS:
-      // Pass the focus on to the browser's own window inside (or the Retry button).
-      if (HWND child = GetWindow(hwnd, GW_CHILD)) SetFocus(child);
+      // Pass the focus on to the Retry button, or to the browser's own window inside.
+      if (webview && webview->retry_button()) {
+        SetFocus(webview->retry_button());
+      } else if (HWND child = GetWindow(hwnd, GW_CHILD)) {
+        SetFocus(child);
+      }
       return 0;
     case WM_PARENTNOTIFY:
       // Sent for every window made or destroyed below this one, at any depth.
@@ -120,16 +113,31 @@ LRESULT handle_host_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
                                         LOWORD(wparam) == WM_CREATE);
       }
       break;
+    case WM_DESTROY:
+      RemovePropW(hwnd, kFailureSurfaceProperty);
+      break;
     case WM_PAINT:
-      if (!webview || webview->painted_failure().empty()) break;
-      paint_failure_message(hwnd, webview->painted_failure());
+      if (!webview || !webview->failure_surface_shown()) break;
+      paint_failure_background(hwnd);
       return 0;
+    case WM_CTLCOLORSTATIC:
+      // The message in the system's colours, high contrast included.
+      if (!webview || !webview->failure_surface_shown()) break;
+      SetTextColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+      if (webview && webview->failure_surface_shown()) InvalidateRect(hwnd, nullptr, TRUE);
+      break;
     case WM_SIZE:
-      if (webview) webview->layout_retry_button();
+      if (webview) webview->layout_failure_surface();
       break;
     case WM_COMMAND:
+      // A click, Space on the focused button, or Enter (the loop's dialog keys send the default
+      // button's id).
       if (webview && LOWORD(wparam) == Win32Webview::kRetryButtonId &&
-          HIWORD(wparam) == BN_CLICKED) {
+          HIWORD(wparam) == BN_CLICKED && webview->failure_surface_shown()) {
         webview->retry();
         return 0;
       }
@@ -334,6 +342,7 @@ void Win32Webview::close() {
     host_ = nullptr;
   }
   retry_button_ = nullptr;
+  message_control_ = nullptr;
 }
 
 void Win32Webview::release_engine() {
@@ -461,7 +470,7 @@ void Win32Webview::open_controller() {
               if (!webview_) check(E_POINTER);
               // An engine again: only it is new, the window stays as it is.
               dead_ = false;
-              clear_painted_failure();
+              clear_failure_surface();
               set_up_webview();
             },
             build);

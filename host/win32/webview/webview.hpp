@@ -64,12 +64,14 @@ class Win32Webview final : public NativeWebview, public WindowContent {
   // A window of this process was made (or destroyed) anywhere (webview_drop.cpp).
   void nested_window_changed(HWND window, bool created);
 
-  // For the host window: the message it paints while no engine is left (empty when none), and
-  // its Retry button.
-  static constexpr int kRetryButtonId = 1;
-  const std::wstring& painted_failure() const { return painted_failure_; }
+  // For the host window: its own failure surface while no engine is left (the message in a text
+  // control and the Retry button, which has the focus). The button's id is IDOK's, which the
+  // loop's dialog keys send for Enter.
+  static constexpr int kRetryButtonId = IDOK;
+  bool failure_surface_shown() const { return message_control_ != nullptr; }
+  HWND retry_button() const { return retry_button_; }
   void retry();
-  void layout_retry_button();
+  void layout_failure_surface();
 
  private:
   void create_host_window();
@@ -139,8 +141,8 @@ class Win32Webview final : public NativeWebview, public WindowContent {
   void start_rebuild();
   void rebuild_failed(const std::string& why);
   void show_failure_page(EngineFailure failure, const std::string& detail);
-  void paint_failure(EngineFailure failure, const std::string& detail, bool gave_up = true);
-  void clear_painted_failure();
+  void show_failure_surface(EngineFailure failure, const std::string& detail, bool gave_up = true);
+  void clear_failure_surface();
 
   WebviewHost& backend_;
   Win32Window* window_;
@@ -202,7 +204,7 @@ class Win32Webview final : public NativeWebview, public WindowContent {
   bool browser_released_ = false;  // the dead engine's group let go of the profile folder
   bool rebuild_wanted_ = false;
   bool showing_own_page_ = false;  // the failure page is on its way
-  std::wstring painted_failure_;
+  HWND message_control_ = nullptr;
   HWND retry_button_ = nullptr;
   // Cleared when this object goes; work posted from other threads checks it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -243,7 +243,11 @@ void Win32Webview::parent_moved() {
 }
 
 void Win32Webview::focus() {
-  if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  if (retry_button_) {
+    SetFocus(retry_button_);
+  } else if (controller_) {
+    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
 }
 
 void Win32Webview::set_color_scheme(Theme theme) {

@@ -5,10 +5,12 @@
 #include <optional>
 
 #include "host/recovery_page.hpp"
+#include "host/win32/policy/failure_surface.hpp"
 #include "host/win32/webview/web_messages.hpp"
 #include "host/win32/webview/webview.hpp"
 #include "host/win32/webview2/text.hpp"
 #include "host/win32/webview2/webview2_abi.hpp"
+#include "host/win32/window/system.hpp"
 
 namespace tessary::host::win32 {
 
@@ -21,9 +23,6 @@ using ProcessFailed = Handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebVi
 using BrowserProcessExited =
     Handler<ICoreWebView2BrowserProcessExitedEventHandler, ICoreWebView2Environment*,
             ICoreWebView2BrowserProcessExitedEventArgs*>;
-
-constexpr int kRetryButtonWidth = 112;
-constexpr int kRetryButtonHeight = 32;
 
 struct FailureReport {
   int kind = 0;
@@ -149,7 +148,7 @@ void Win32Webview::on_process_failed(int kind, int reason, std::optional<int> ex
       // A new environment on the same folder belongs after the old group let go of it.
       if (browser_released_) start_rebuild();
     } else if (action == RecoveryAction::show_failure_page) {
-      paint_failure(failure, detail);
+      show_failure_surface(failure, detail);
       // A creation whose first engine died hands over its window, with the message and Retry.
       if (created_) creation_finished(nullptr);
     }
@@ -214,11 +213,11 @@ void Win32Webview::rebuild_failed(const std::string& why) {
   environment_.reset();
   // Nothing is left to wait for: Retry starts a new engine at once.
   browser_released_ = true;
-  paint_failure(EngineFailure::browser_process_exited, why, false);
+  show_failure_surface(EngineFailure::browser_process_exited, why, false);
 }
 
 void Win32Webview::show_failure_page(EngineFailure failure, const std::string& detail) {
-  if (!webview_) return paint_failure(failure, detail);
+  if (!webview_) return show_failure_surface(failure, detail);
   RecoveryPage page;
   page.product_name = window_ ? window_title(window_->hwnd()) : std::string();
   page.failure = failure;
@@ -230,49 +229,89 @@ void Win32Webview::show_failure_page(EngineFailure failure, const std::string& d
   showing_own_page_ = true;
   if (FAILED(webview_->NavigateToString(widen(render_recovery_page(page)).c_str()))) {
     showing_own_page_ = false;
-    paint_failure(failure, detail);
+    show_failure_surface(failure, detail);
   }
 }
 
-void Win32Webview::paint_failure(EngineFailure failure, const std::string& detail, bool gave_up) {
+void Win32Webview::show_failure_surface(EngineFailure failure, const std::string& detail,
+                                        bool gave_up) {
   if (!host_) return;
-  painted_failure_ = widen(std::string(failure_words(failure)) + "\n\n" +
-                           (gave_up ? "It was restarted several times within a minute and failed "
-                                      "each time. Retry starts it once more."
-                                    : "It could not be started again. Retry tries once more.") +
-                           "\n\n" + detail);
-  if (!retry_button_) {
-    retry_button_ = CreateWindowExW(0, L"BUTTON", L"Retry",
-                                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0,
-                                    kRetryButtonWidth, kRetryButtonHeight, host_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRetryButtonId)),
-                                    GetModuleHandleW(nullptr), nullptr);
-    if (retry_button_) {
-      SendMessageW(retry_button_, WM_SETFONT,
-                   reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
-    }
+  const std::wstring message =
+      widen(std::string(failure_words(failure)) + "\n\n" +
+            (gave_up ? "It was restarted several times within a minute and failed each time. "
+                       "Retry starts it once more."
+                     : "It could not be started again. Retry tries once more.") +
+            "\n\n" + detail);
+  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  // A text control, not painted words, so that screen readers find the message; the host window
+  // gives it the system's colours (WM_CTLCOLORSTATIC).
+  if (!message_control_) {
+    message_control_ =
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, 0, 0, 0,
+                        0, host_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!message_control_) return;
+    SendMessageW(message_control_, WM_SETFONT, font, FALSE);
   }
-  layout_retry_button();
+  SetWindowTextW(message_control_, message.c_str());
+  if (!retry_button_) {
+    retry_button_ = CreateWindowExW(
+        0, L"BUTTON", L"Retry", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
+        host_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRetryButtonId)),
+        GetModuleHandleW(nullptr), nullptr);
+    if (retry_button_) SendMessageW(retry_button_, WM_SETFONT, font, FALSE);
+  }
+  // The loop hands this window's keys to the system's dialog handling: Enter presses Retry.
+  SetPropW(host_, kFailureSurfaceProperty, host_);
+  layout_failure_surface();
   InvalidateRect(host_, nullptr, TRUE);
+  // Retry has the keyboard focus while the window is active, or as soon as it is.
+  if (retry_button_ && GetActiveWindow() == GetAncestor(host_, GA_ROOT)) SetFocus(retry_button_);
 }
 
-void Win32Webview::layout_retry_button() {
-  if (!host_ || !retry_button_) return;
+void Win32Webview::layout_failure_surface() {
+  if (!host_ || !message_control_) return;
   RECT client{};
   GetClientRect(host_, &client);
-  MoveWindow(retry_button_, (client.right - kRetryButtonWidth) / 2, client.bottom / 2 + 8,
-             kRetryButtonWidth, kRetryButtonHeight, TRUE);
+  const double scale = static_cast<double>(dpi_of_window(host_)) / 96.0;
+  // The message's height at the width it wraps to, in the control's own font.
+  const int length = GetWindowTextLengthW(message_control_);
+  std::wstring message(static_cast<std::size_t>(length) + 1, L'\0');
+  message.resize(
+      static_cast<std::size_t>(GetWindowTextW(message_control_, message.data(), length + 1)));
+  RECT measured{0, 0, failure_message_width(client.right, scale), 0};
+  if (HDC dc = GetDC(message_control_)) {
+    const HGDIOBJ old = SelectObject(
+        dc, reinterpret_cast<HGDIOBJ>(SendMessageW(message_control_, WM_GETFONT, 0, 0)));
+    DrawTextW(dc, message.c_str(), static_cast<int>(message.size()), &measured,
+              DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(message_control_, dc);
+  }
+  const FailureSurfaceLayout layout =
+      failure_surface_layout(client.right, client.bottom, measured.bottom - measured.top, scale);
+  MoveWindow(message_control_, layout.message.left, layout.message.top, layout.message.width,
+             layout.message.height, TRUE);
+  if (retry_button_) {
+    MoveWindow(retry_button_, layout.retry.left, layout.retry.top, layout.retry.width,
+               layout.retry.height, TRUE);
+  }
 }
 
-void Win32Webview::clear_painted_failure() {
-  painted_failure_.clear();
+void Win32Webview::clear_failure_surface() {
+  const bool had_focus = retry_button_ && GetFocus() == retry_button_;
+  if (message_control_) DestroyWindow(std::exchange(message_control_, nullptr));
   if (retry_button_) DestroyWindow(std::exchange(retry_button_, nullptr));
-  if (host_) InvalidateRect(host_, nullptr, TRUE);
+  if (host_) {
+    RemovePropW(host_, kFailureSurfaceProperty);
+    InvalidateRect(host_, nullptr, TRUE);
+    // The focus the button had goes back to the host window, and from it to the new engine.
+    if (had_focus) SetFocus(host_);
+  }
 }
 
 void Win32Webview::retry() {
   recovery_.on_retry();
-  clear_painted_failure();
+  clear_failure_surface();
   if (!dead_) {
     // The engine lives but could not show the shell's page: load the application again.
     if (webview_) webview_->Navigate(widen(retry_address()).c_str());

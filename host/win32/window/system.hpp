@@ -22,6 +22,9 @@ const ProcessFacts& process_facts();
 
 // Scaling awareness and application dark mode, once, when the event loop is created.
 void declare_process_scaling_and_theme();
+// Set on a web view's host window while it shows its own failure surface: the loop then hands
+// the keys of that window's controls to the system's dialog handling (Enter, Space, Tab).
+inline constexpr wchar_t kFailureSurfaceProperty[] = L"TessaryFailureSurface";
 std::uint32_t dpi_of_window(HWND window);
 std::uint32_t dpi_of_monitor(HMONITOR monitor);
 RECT adjust_for_dpi(RECT client, DWORD style, DWORD ex_style, std::uint32_t dpi);

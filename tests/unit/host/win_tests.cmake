@@ -15,6 +15,8 @@ tessary_unit_test(tessary_win_policy_tests
     ${CMAKE_CURRENT_LIST_DIR}/win_held_requests_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_webview_commands_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win_shared_profile_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win_failure_surface_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win_taskbar_identity_test.cpp
   LIBS tessary_win_policy)
 tessary_unit_test(tessary_win_abi_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/win_webview2_abi_test.cpp

@@ -171,6 +171,42 @@ void press(HWND root, const Json& message) {
   }
 }
 
+// The texts of the text controls shown inside the window (the program's own failure message).
+std::vector<std::string> texts_in(HWND root) {
+  std::vector<std::string> found;
+  EnumChildWindows(
+      root,
+      [](HWND child, LPARAM out) -> BOOL {
+        wchar_t name[16] = {};
+        if (!IsWindowVisible(child) || !GetClassNameW(child, name, 16) ||
+            lstrcmpiW(name, L"Static") != 0) {
+          return TRUE;
+        }
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(child)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
+        std::string narrow;
+        for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+        reinterpret_cast<std::vector<std::string>*>(out)->push_back(narrow);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// A key typed on the keyboard: its press and release, to the window with the keyboard focus,
+// through the program's message loop.
+void keyboard(HWND root, const Json& message) {
+  const std::string name = message.value("key", "");
+  const WPARAM code = name == "Enter" ? VK_RETURN : name == "Space" ? VK_SPACE : 0;
+  HWND focus = GetFocus();
+  if (!code || !focus || GetAncestor(focus, GA_ROOT) != root) return;
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(code), MAPVK_VK_TO_VSC))
+                      << 16;
+  PostMessageW(focus, WM_KEYDOWN, code, scan | 1);
+  PostMessageW(focus, WM_KEYUP, code, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+}
+
 }  // namespace
 
 bool run_window_action(HWND root, const std::string& command, const Json& message) {
@@ -188,6 +224,8 @@ bool run_window_action(HWND root, const std::string& command, const Json& messag
     SendMessageW(root, WM_CLOSE, 0, 0);
   } else if (command == "press") {
     press(root, message);
+  } else if (command == "keyboard") {
+    keyboard(root, message);
   } else if (command != "state") {
     return false;
   }
@@ -212,6 +250,17 @@ Json window_state(HWND root) {
     std::string narrow;
     for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
     state["buttons"].push_back(narrow);
+  }
+  for (const std::string& text : texts_in(root)) state["texts"].push_back(text);
+  // The keyboard focus of the window's thread (these actions run on it), when inside the window.
+  if (HWND focus = GetFocus(); focus && GetAncestor(focus, GA_ROOT) == root) {
+    wchar_t name[32] = {}, text[64] = {};
+    GetClassNameW(focus, name, 32);
+    GetWindowTextW(focus, text, 64);
+    std::string class_name, narrow;
+    for (wchar_t c : std::wstring(name)) class_name += c < 0x80 ? static_cast<char>(c) : '?';
+    for (wchar_t c : std::wstring(text)) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    state["focus"] = {{"class", class_name}, {"text", narrow}};
   }
   return state;
 }

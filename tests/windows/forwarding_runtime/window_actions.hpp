@@ -14,7 +14,8 @@ namespace tessary::testing::forwarding {
 bool run_window_action(HWND root, const std::string& command, const nlohmann::json& message);
 
 // The window's state as the driver reads it back: whether it exists, its outer rectangle, its
-// client size and the rectangle of the monitor it is on.
+// client size and the rectangle of the monitor it is on, the push buttons and text controls shown
+// inside it, and the control that has the keyboard focus.
 nlohmann::json window_state(HWND root);
 
 }  // namespace tessary::testing::forwarding
