@@ -4,7 +4,7 @@ headless Wayland compositor (Debian's weston) that this module starts and stops.
     with open_display("wayland", width=1920, height=1080, scale=2) as display:
         env = display.env(isolated_env(home))  # the program then runs on that display
 
-A missing weston is a skip (`display.missing` names it), a failure under CI=true, where
+A missing weston or openbox is a skip (`display.missing` names it), a failure under CI=true, where
 tools/deps.sh installs it.
 """
 import os
@@ -17,11 +17,15 @@ KINDS = ("x11", "wayland")
 
 
 class X11:
+    """The X server this program runs under; with `window_manager`, openbox manages its windows
+    (full screen and moves asked for by a client are carried out by a window manager)."""
+
     kind = "x11"
     missing = None
 
-    def __init__(self, scale):
-        self.scale = scale
+    def __init__(self, scale, window_manager=False, timeout=30):
+        self.scale, self.window_manager, self.timeout = scale, window_manager, timeout
+        self.wm = None
 
     def env(self, env):
         env = dict(env)
@@ -33,9 +37,32 @@ class X11:
     def __enter__(self):
         if not os.environ.get("DISPLAY"):
             self.missing = "no X server (run under xvfb-run)"
+        elif self.window_manager:
+            self.start_window_manager()
         return self
 
+    def start_window_manager(self):
+        openbox = shutil.which("openbox")
+        if not openbox:
+            self.missing = "openbox is not installed"
+            return
+        import xlib
+        display = xlib.Display()
+        try:
+            self.wm = subprocess.Popen([openbox, "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.time() + self.timeout
+            # The window manager announces itself on the root window once it manages the screen.
+            while not display.cardinals(display.root, "_NET_SUPPORTING_WM_CHECK") and time.time() < deadline:
+                time.sleep(0.05)
+            if not display.cardinals(display.root, "_NET_SUPPORTING_WM_CHECK"):
+                self.missing = f"openbox did not start within {self.timeout} s"
+        finally:
+            display.close()
+
     def __exit__(self, *exc):
+        if self.wm and self.wm.poll() is None:
+            self.wm.terminate()
+            self.wm.wait(timeout=10)
         return False
 
 
@@ -95,12 +122,13 @@ class Weston:
         return False
 
 
-def open_display(kind, width=1920, height=1080, scale=1):
+def open_display(kind, width=1920, height=1080, scale=1, window_manager=False):
     """A context manager for the display `kind` ("x11": the running X server, whose size is set
-    by whoever started it, GDK_SCALE giving the scale; "wayland": a new headless weston of that
-    size, in physical pixels, and output scale)."""
+    by whoever started it, GDK_SCALE giving the scale, openbox managing it with `window_manager`;
+    "wayland": a new headless weston of that size, in physical pixels, and output scale, whose
+    shell manages its windows)."""
     if kind == "wayland":
         return Weston(width, height, scale)
     if kind == "x11":
-        return X11(scale)
+        return X11(scale, window_manager)
     raise ValueError(f"unknown display {kind}")

@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from displays import open_display  # noqa: E402
 from error_page_test import PAGE_SCRIPT as ERROR_PAGE_SCRIPT  # noqa: E402
 from error_page_test import check_error_page, closed_port  # noqa: E402
-from gui_checks import check, finish, isolated_env, skip, stop  # noqa: E402
+from gui_checks import check, finish, geometry, isolated_env, skip, stop, xdotool  # noqa: E402
 from gui_programs import ReportServer, ShellApp  # noqa: E402
 from gui_window_commands_test import CommandProbe  # noqa: E402
 
@@ -90,8 +90,55 @@ def check_positions(probe, display):
           f"{where}: no move is reported, as none was seen ({[l for l in probe.seen if l.startswith('moved')]})")
 
 
+def check_drag(probe, display):
+    """A drag region's press becomes start_dragging while the button is held: on X11 the window
+    manager then moves the window with the pointer."""
+    where = display.kind
+    if display.kind != "x11":
+        error = probe.send("start_dragging")
+        check(error is None, f"{where}: start_dragging, a drag region's press, is carried out ({error})")
+        not_on(display, "the window follows the pointer while dragged",
+               "headless weston has no pointer to press a button with and move")
+        return
+    window = (xdotool("search", "--onlyvisible", "--name", "^Tessary$").split() or [None])[-1]
+    check(window is not None, f"{where}: the window is found")
+    if window is None:
+        return
+    probe.command("outer_position")
+    line = probe.wait_line(lambda l: l.startswith("position outer_position"), 20) or ""
+    x, y = map(int, line.split()[2:4]) if line else (0, 0)
+    # Screen coordinates: the window moves under the pointer.
+    (wx, wy), _ = geometry(window)
+    xdotool("mousemove", str(wx + 300), str(wy + 200))
+    xdotool("mousedown", "1")
+    probe.forget("moved")
+    error = probe.send("start_dragging")
+
+    def followed(line):  # the window manager may hold a move back by a few pixels at an edge
+        m = re.match(r"moved (-?\d+) (-?\d+)$", line)
+        return bool(m) and int(m[1]) - x >= 140 and int(m[2]) - y >= 80
+
+    # The pointer goes on moving while the button is held until the window (as the X server
+    # has it) has followed: the window manager starts the move a little after the request.
+    deadline = time.time() + 20
+    step = 0
+    while time.time() < deadline:
+        step = min(step + 1, 5)
+        jitter = int(time.time() * 10) % 2
+        xdotool("mousemove", str(wx + 30 * step + 300 + jitter), str(wy + 200 + 20 * step))
+        if (geometry(window)[0] or (wx, wy))[0] - wx >= 140:
+            break
+    xdotool("mouseup", "1")
+    # The window manager tells the window its new place when the move ends.
+    moved = probe.wait_line(followed, 20)
+    check(error is None and moved is not None,
+          f"{where}: start_dragging with the button held moves the window with the pointer by about 150, 100 "
+          f"from {x}, {y} (got {moved}; {error})")
+
+
 def test_window(exe, assets, display_kind):
-    with tempfile.TemporaryDirectory() as home, open_display(display_kind, *SCREEN, scale=1) as display:
+    with tempfile.TemporaryDirectory() as home, \
+            open_display(display_kind, *SCREEN, scale=1, window_manager=True) as display:
         if display.missing:
             return skip(f"{display_kind}: window", display.missing)
         where = display.kind
@@ -113,23 +160,14 @@ def test_window(exe, assets, display_kind):
             got = page_size_becomes(probe, MINIMUM)
             check(error is None and got == MINIMUM, f"{where}: a smaller size is held at the {MINIMUM} minimum (got {got}, {error})")
 
-            # A drag region's press becomes start_dragging; the move itself needs a pressed
-            # pointer button, which neither headless server has.
-            error = probe.send("start_dragging")
-            check(error is None, f"{where}: start_dragging, a drag region's press, is carried out ({error})")
-            not_on(display, "the window follows the pointer while dragged",
-                   "the headless server has no pointer button held down to move the window with")
+            check_drag(probe, display)
 
             error = probe.send("set_fullscreen", "true")
             full = page_size_becomes(probe, (SCREEN[0], SCREEN[1]))
-            if display.kind == "x11" and full != SCREEN:
-                not_on(display, "set_fullscreen true fills the screen",
-                       f"Xvfb has no window manager to carry out full screen (size {full})")
-            else:
-                check(error is None and full == SCREEN, f"{where}: set_fullscreen true fills the screen (got {full}, {error})")
-                error = probe.send("set_fullscreen", "false")
-                back = page_size_becomes(probe, MINIMUM)
-                check(error is None and back == MINIMUM, f"{where}: set_fullscreen false gives the size back (got {back}, {error})")
+            check(error is None and full == SCREEN, f"{where}: set_fullscreen true fills the screen (got {full}, {error})")
+            error = probe.send("set_fullscreen", "false")
+            back = page_size_becomes(probe, MINIMUM)
+            check(error is None and back == MINIMUM, f"{where}: set_fullscreen false gives the size back (got {back}, {error})")
 
             # A close request held once (as by a page listening for it), then let through.
             probe.send("close-request")
