@@ -114,8 +114,15 @@ class WindowModule : public TableModule {
     getter("is_minimized", [](const WindowState& s) { return Json(s.minimized); });
     getter("is_resizable", [](const WindowState& s) { return Json(s.resizable); });
     getter("is_visible", [](const WindowState& s) { return Json(s.visible); });
-    getter("inner_position", [](const WindowState& s) { return position_json(s.inner_position); });
-    getter("outer_position", [](const WindowState& s) { return position_json(s.outer_position); });
+    for (const char* name : {"inner_position", "outer_position"}) {
+      const bool inner = std::string_view(name) == "inner_position";
+      on(name, [name, inner](const Call& c) -> Result {
+        const NativeWindow& window = target_window(c);
+        window.check_known(name);
+        const WindowState s = window.state();
+        return position_json(inner ? s.inner_position : s.outer_position);
+      });
+    }
     getter("inner_size", [](const WindowState& s) { return size_json(s.inner_size); });
     getter("outer_size", [](const WindowState& s) { return size_json(s.outer_size); });
   }
@@ -135,7 +142,9 @@ class WindowModule : public TableModule {
       return primary ? monitor_json(*primary) : Json(nullptr);
     });
     on("current_monitor", [](const Call& c) -> Result {
-      const WindowState s = target_window(c).state();
+      const NativeWindow& window = target_window(c);
+      window.check_known("current_monitor");
+      const WindowState s = window.state();
       // The monitor that holds the window's centre.
       const double x = s.outer_position.x + s.outer_size.width / 2.0;
       const double y = s.outer_position.y + s.outer_size.height / 2.0;

@@ -120,6 +120,10 @@ class NativeWindow {
   // command's "value" argument (null when it takes none). A backend may throw a std::exception
   // whose text becomes the call's error, for a command its platform cannot carry out.
   virtual void apply(std::string_view command, const Json& value) = 0;
+  // Throws a std::exception whose text becomes the call's error when the platform cannot tell
+  // the fact a query reads from state() ("outer_position", "inner_position", "current_monitor"),
+  // so a page never gets a made-up value. Platforms that know every fact keep this default.
+  virtual void check_known(std::string_view query) const { (void)query; }
   // Destroys the native window; the observer's destroyed() follows.
   virtual void destroy() = 0;
 };

@@ -228,8 +228,16 @@ std::optional<Monitor> GtkBackend::primary_monitor() const {
   return monitor_of(m);
 }
 
+LinuxDisplay display_kind(GdkDisplay* display) {
+  // By type name, so the build needs no Wayland headers.
+  const bool wayland =
+      display && g_str_has_prefix(G_OBJECT_TYPE_NAME(display), "GdkWayland") != FALSE;
+  return wayland ? LinuxDisplay::Wayland : LinuxDisplay::X11;
+}
+
 PhysicalPosition GtkBackend::cursor_position() const {
   GdkDisplay* display = gdk_display_get_default();
+  check_supported_on_linux("cursor_position", nullptr, display_kind(display));
   GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
   if (!pointer) return {};

@@ -14,10 +14,14 @@
 
 #include "host/gtk/gtk_backend.hpp"
 #include "host/gtk/policy/desktop_theme.hpp"
+#include "host/gtk/policy/gtk_window_commands.hpp"
 
 namespace tessary::host::gtk {
 
 class GtkNativeWindow;
+
+// The kind of display server `display` talks to.
+LinuxDisplay display_kind(GdkDisplay* display);
 
 class GtkBackend final : public Backend {
  public:

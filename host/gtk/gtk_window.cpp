@@ -38,6 +38,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowDefinition& d,
     : backend_(backend), observer_(observer), limits_(size_limits(d)), forced_theme_(d.theme) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(window_);
+  display_ = display_kind(gtk_widget_get_display(window_));
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
   gtk_widget_show(box_);
@@ -64,10 +65,14 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowDefinition& d,
   const LogicalSize size = clamp_size({d.width, d.height}, limits_);
   gtk_window_set_default_size(w, to_int(size.width), to_int(size.height));
   apply_limits();
-  if (d.x && d.y) {
-    gtk_window_move(w, to_int(*d.x), to_int(*d.y));
-  } else if (d.center) {
-    gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  // A Wayland compositor places every new window itself: a place or centring asked for here
+  // would be ignored.
+  if (display_ == LinuxDisplay::X11) {
+    if (d.x && d.y) {
+      gtk_window_move(w, to_int(*d.x), to_int(*d.y));
+    } else if (d.center) {
+      gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+    }
   }
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -125,6 +130,10 @@ PhysicalPosition GtkNativeWindow::outer_position() const {
   int x = 0, y = 0;
   gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
   return {x * s, y * s};
+}
+
+void GtkNativeWindow::check_known(std::string_view query) const {
+  check_supported_on_linux(query, nullptr, display_);
 }
 
 WindowState GtkNativeWindow::state() const {
@@ -419,7 +428,8 @@ gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpo
     self->last_inner_ = inner;
     self->observer_.resized(inner);
   }
-  if (!(outer == self->last_outer_)) {
+  // On Wayland the position is always the unknown 0, 0: no move is ever seen.
+  if (self->display_ == LinuxDisplay::X11 && !(outer == self->last_outer_)) {
     self->last_outer_ = outer;
     self->observer_.moved(outer);
   }

@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include "host/gtk/policy/gtk_window_commands.hpp"
 #include "host/window_geometry.hpp"
 #include "shell/backend.hpp"
 
@@ -21,6 +22,7 @@ class GtkNativeWindow final : public NativeWindow {
   WindowState state() const override;
   void apply(std::string_view command, const Json& value) override;
   void destroy() override;
+  void check_known(std::string_view query) const override;
 
   GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   double scale_factor() const;
@@ -75,6 +77,7 @@ class GtkNativeWindow final : public NativeWindow {
 
   GtkBackend& backend_;
   WindowObserver& observer_;
+  LinuxDisplay display_ = LinuxDisplay::X11;
   GtkWidget* window_ = nullptr;
   GtkWidget* box_ = nullptr;     // the menu bar on top of the content
   GtkWidget* layout_ = nullptr;  // a fixed container below the menu bar, holding the content

@@ -140,7 +140,7 @@ void GtkNativeWindow::set_background(const Json& value) {
 }
 
 bool GtkNativeWindow::apply_look_and_pointer(std::string_view command, const Json& value) {
-  check_supported_on_linux(command, value);
+  check_supported_on_linux(command, value, display_);
   if (command == "set_content_protected" || command == "set_effects" ||
       command == "set_progress_bar" || command == "set_badge_count" ||
       command == "set_overlay_icon" || command == "set_title_bar_style") {

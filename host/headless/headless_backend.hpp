@@ -87,6 +87,12 @@ class HeadlessWindow final : public NativeWindow {
   // record of applied commands emptied.
   WindowState& test_state() { return state_; }
   void clear_applied() { applied_.clear(); }
+  // A desktop that does not tell the window where it is (Wayland): the position queries fail
+  // with `reason` (none: known again).
+  void test_position_unknown(std::optional<std::string> reason) {
+    position_unknown_ = std::move(reason);
+  }
+  void check_known(std::string_view query) const override;
 
  private:
   friend class HeadlessBackend;
@@ -101,6 +107,7 @@ class HeadlessWindow final : public NativeWindow {
   WindowObserver& observer_;
   std::string label_;
   WindowState state_;
+  std::optional<std::string> position_unknown_;
   Monitor monitor_;
   // Size limits in logical pixels, so they follow scale changes.
   std::optional<double> min_width_, min_height_, max_width_, max_height_;

@@ -303,6 +303,10 @@ void HeadlessWindow::apply(std::string_view command, const Json& value) {
   // applied() for tests.
 }
 
+void HeadlessWindow::check_known(std::string_view) const {
+  if (position_unknown_) throw std::runtime_error(*position_unknown_);
+}
+
 void HeadlessWindow::destroy() {
   if (destroyed_) return;
   destroyed_ = true;

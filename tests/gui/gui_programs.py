@@ -131,16 +131,20 @@ class ShellApp:
     every top document; the reports the pages give through their titles, as the program prints
     them, are queued. The lines "online" and "offline" on its standard input switch its network."""
 
-    def __init__(self, exe, home, script_path, start_url, **extra):
+    def __init__(self, exe, home, script_path, start_url, display=None, **extra):
         env = isolated_env(home)
         env.update(TESSARY_TEST_START_URL=start_url, TESSARY_TEST_SCRIPT=script_path, **extra)
+        if display is not None:  # a displays.open_display(...); X11 when None
+            env = display.env(env)
         self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
         self.reports = queue.Queue()
         self.stderr = []
         threading.Thread(target=self.read_stdout, daemon=True).start()
         threading.Thread(target=self.read_stderr, daemon=True).start()
-        self.window = find_window("^Tessary$", self.proc)
+        # Wayland has no window ids a test can look up: its checks read the pages' reports.
+        on_x11 = display is None or display.kind == "x11"
+        self.window = find_window("^Tessary$", self.proc) if on_x11 else None
 
     def read_stdout(self):
         for line in self.proc.stdout:

@@ -11,13 +11,16 @@
 // alone ("hide", "show", ...) or followed by a space and its JSON value as the window module
 // hands it on ("set_size {\"width\":800,\"height\":600}"); "webview " before the name
 // sends it to the web view instead. Each is answered "applied <name>" or
-// "refused <name> <error text>". Once the web view exists, the probe prints
-// "feature <identifier> <0|1>" for the engine features that slow a hidden page, as the web
-// view's settings hold them.
-// Environment (test-only): TESSARY_PROBE_IDENTIFIER names the profile folder;
-// TESSARY_PROBE_THEME ("dark" or "light") forces the window's theme; TESSARY_PROBE_THROTTLING
+// "refused <name> <error text>". The queries "outer_position" and "inner_position" print
+// "position <name> <x> <y>" before "applied <name>". "close-request" hands the window the
+// delete event GDK makes of a window manager's or compositor's close request. Once the web view
+// exists, the probe prints "feature <identifier> <0|1>" for the engine features that slow a hidden
+// page, as the web view's settings hold them. Environment (test-only): TESSARY_PROBE_IDENTIFIER
+// names the profile folder; TESSARY_PROBE_THEME ("dark" or "light") forces the window's theme;
+// TESSARY_PROBE_THROTTLING
 // ("disabled", "suspend" or "throttle") sets the definition's backgroundThrottling;
-// TESSARY_PROBE_DEVTOOLS=off switches the developer tools off.
+// TESSARY_PROBE_DEVTOOLS=off switches the developer tools off; TESSARY_PROBE_HOLD_CLOSE=1 holds the
+// first close request, as a page listening for it does (printing "close held").
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -63,6 +66,11 @@ class Observer : public WindowObserver {
   }
   bool close_requested() override {
     say("close");
+    if (hold_close && !held) {
+      held = true;
+      say("close held");
+      return false;
+    }
     return true;
   }
   void destroyed() override {
@@ -74,6 +82,8 @@ class Observer : public WindowObserver {
     say("drag " + std::to_string(int(e.kind)) + " " + std::to_string(e.paths.size()));
   }
   std::unique_ptr<NativeWebview> webview;
+  bool hold_close = false;
+  bool held = false;
 
  private:
   Backend& backend_;
@@ -132,6 +142,29 @@ WebKitWebView* find_web_view(GtkWidget* widget) {
   return found;
 }
 
+GtkWidget* only_toplevel() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* t = toplevels; t && !found; t = t->next) {
+    if (find_web_view(GTK_WIDGET(t->data))) found = GTK_WIDGET(t->data);
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+// What GDK does with a close request from the window manager (WM_DELETE_WINDOW) or the
+// compositor (xdg_toplevel.close): a delete event for the window.
+void deliver_close_request() {
+  GtkWidget* toplevel = only_toplevel();
+  GdkWindow* gdk = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
+  if (!gdk) throw std::runtime_error("no window");
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gdk));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 // The hidden-page features as the (only) web view's settings hold them.
 void print_hidden_page_features() {
   WebKitWebView* view = nullptr;
@@ -183,6 +216,17 @@ gboolean on_command(GIOChannel* channel, GIOCondition, gpointer data) {
       if (to_webview) {
         if (!targets->observer->webview) throw std::runtime_error("no web view");
         targets->observer->webview->apply(command, value);
+      } else if (command == "outer_position" || command == "inner_position") {
+        (*window)->check_known(command);
+        const WindowState s = (*window)->state();
+        const PhysicalPosition p =
+            command == "outer_position" ? s.outer_position : s.inner_position;
+        say("position " + command + " " + std::to_string(p.x) + " " + std::to_string(p.y));
+      } else if (command == "close-request") {
+        // The window may be gone when this returns: answer first.
+        say("applied " + command);
+        deliver_close_request();
+        return G_SOURCE_CONTINUE;
       } else {
         (*window)->apply(command, value);
       }
@@ -218,6 +262,9 @@ int main(int argc, char** argv) {
                                                           : BackgroundThrottling::Throttle;
     }
     Observer observer(*backend);
+    if (const char* hold = std::getenv("TESSARY_PROBE_HOLD_CLOSE")) {
+      observer.hold_close = std::string(hold) == "1";
+    }
     Requests requests(argc > 2 ? argv[2] : "");
     std::unique_ptr<NativeWindow> window;
     Targets targets{&window, &observer};

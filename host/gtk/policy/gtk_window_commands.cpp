@@ -25,6 +25,30 @@ bool no_progress(const Json& value) {
   return folded(status->get_ref<const std::string&>()) == "none";
 }
 
+// Wayland keeps every place on the desktop to the compositor: a client learns neither where its
+// windows are nor where the pointer is outside them, and may move neither.
+void check_supported_on_wayland(std::string_view command) {
+  if (command == "outer_position" || command == "inner_position" || command == "current_monitor") {
+    throw UnsupportedOnLinux("Linux (Wayland) does not tell a window where it is on the desktop: " +
+                             std::string(command) + " cannot be read");
+  }
+  if (command == "set_position" || command == "center") {
+    throw UnsupportedOnLinux(
+        "Linux (Wayland) does not let a window place itself; the compositor places it: " +
+        std::string(command) + " cannot be carried out");
+  }
+  if (command == "cursor_position") {
+    throw UnsupportedOnLinux(
+        "Linux (Wayland) does not tell a window where the pointer is on the desktop: "
+        "cursor_position cannot be read");
+  }
+  if (command == "set_cursor_position") {
+    throw UnsupportedOnLinux(
+        "Linux (Wayland) does not let a window move the pointer: set_cursor_position cannot be "
+        "carried out");
+  }
+}
+
 }  // namespace
 
 std::string css_cursor_name(std::string_view name) {
@@ -74,7 +98,8 @@ std::string css_cursor_name(std::string_view name) {
   throw UnsupportedOnLinux("Linux (GTK) has no cursor icon `" + std::string(name) + "`");
 }
 
-void check_supported_on_linux(std::string_view command, const Json& value) {
+void check_supported_on_linux(std::string_view command, const Json& value, LinuxDisplay display) {
+  if (display == LinuxDisplay::Wayland) check_supported_on_wayland(command);
   if (command == "set_content_protected") {
     if (value == true) {
       throw UnsupportedOnLinux("Linux (GTK) cannot keep a window out of screen captures");

@@ -72,6 +72,18 @@ TEST(WindowModule, StateMonitorsAndGeometry) {
   EXPECT_EQ(host.call("plugin:window|monitor_from_point", {{"x", 0}}).value,
             "command monitor_from_point missing required key y");
 
+  // Where the desktop does not tell the window's place, the queries that read it answer the
+  // platform's reason instead of a position; what is still known is still answered.
+  host.main_window().test_position_unknown("no place on this desktop");
+  for (const char* query : {"plugin:window|outer_position", "plugin:window|inner_position",
+                            "plugin:window|current_monitor"}) {
+    const auto answer = host.call(query);
+    EXPECT_FALSE(answer.ok) << query;
+    EXPECT_EQ(answer.value, "no place on this desktop") << query;
+  }
+  EXPECT_EQ(host.call("plugin:window|inner_size").value, (Json{{"width", 2160}, {"height", 1350}}));
+  host.main_window().test_position_unknown({});
+
   // The drag-region double click restores a maximised window; a fixed-size one stays.
   host.main_window().clear_applied();
   EXPECT_TRUE(host.call("plugin:window|internal_toggle_maximize").ok);
