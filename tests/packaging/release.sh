@@ -212,5 +212,13 @@ fresh_prefix_session "$win" "$out/wineprefix-msi" "$artifacts/msi-session.txt" "
   msi="$msi" msi_upgrade="$artifacts/upgrade/Tessary_${upgrade_version}_x64_en-US.msi" program="$packed" \
   artifacts="$artifacts"
 
+# The sizes of what this run built and checked, so a figure in the README is refreshed from the
+# same run as the change that moves it ("size <what>: <bytes> bytes").
+for built in "$win/tessary.exe" "$debx/usr/bin/tessary" "$out/Tessary_${version}_x64-setup.exe" "$msi" "$deb" \
+  "$rpm"; do
+  if [[ -f "$built" ]]; then
+    echo "size ${built#"$root/"}: $(stat -c %s "$built") bytes"
+  fi
+done
 echo "release checks took $((SECONDS - started)) s"
 checks_summary
