@@ -1,6 +1,6 @@
 // The plain structs the WebView2 interfaces take by value or fill in. The SDK's facts that
-// host/win32/webview2/webview2_abi.hpp is generated from describe interfaces and enums, not these, so they
-// are written here from the documented API.
+// webview2_abi.hpp is generated from describe interfaces and enums, not these, so they are
+// written here from the documented API.
 #pragma once
 
 #include "host/win32/webview2/com_types.hpp"
