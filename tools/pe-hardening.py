@@ -126,47 +126,49 @@ class Image:
                 flags |= struct.unpack_from("<I", self.data, data_at)[0]
         return flags
 
-    def functions(self):
-        """(address, source file) of every function the COFF symbol table defines: the source is
-        the name of the last file record before it."""
-        d, out, source = self.data, [], None
+    def symbol_records(self):
+        """Each record of the COFF symbol table: (its 8-byte name field, value, section number,
+        type, storage class, the bytes of its auxiliary records)."""
+        d = self.data
         if not self.symbols_at:
-            return out
-        strings = self.symbols_at + 18 * self.symbols_count
+            return
         index = 0
         while index < self.symbols_count:
             at = self.symbols_at + 18 * index
-            _, value, section, kind, storage, aux = struct.unpack_from("<8sIhHBB", d, at)
-            if storage == C_FILE and aux:
-                raw = d[at + 18:at + 18 + 18 * aux]
-                if raw[:4] == b"\0\0\0\0":
-                    (name_at,) = struct.unpack_from("<I", raw, 4)
-                    raw = d[strings + name_at:d.index(b"\0", strings + name_at)]
-                source = raw.split(b"\0", 1)[0].decode("latin-1")
-            elif kind & 0x30 == DT_FUNCTION and 0 < section <= len(self.sections):
-                out.append((self.sections[section - 1][1] + value, source))
+            raw, value, section, kind, storage, aux = struct.unpack_from("<8sIhHBB", d, at)
+            yield raw, value, section, kind, storage, d[at + 18:at + 18 + 18 * aux]
             index += 1 + aux
+
+    def symbol_name(self, raw):
+        """A name held in the field itself (up to its first NUL), or, when the field's first four
+        bytes are zero, in the string table at the offset the next four give."""
+        if raw[:4] != b"\0\0\0\0":
+            return raw.split(b"\0", 1)[0]
+        (name_at,) = struct.unpack_from("<I", raw, 4)
+        strings = self.symbols_at + 18 * self.symbols_count
+        return self.data[strings + name_at:self.data.index(b"\0", strings + name_at)]
+
+    def address(self, section, value):
+        """The RVA of a symbol defined in a section, else None."""
+        return self.sections[section - 1][1] + value if 0 < section <= len(self.sections) else None
+
+    def functions(self):
+        """(address, source file) of every function the COFF symbol table defines: the source is
+        the name of the last file record before it."""
+        out, source = [], None
+        for raw, value, section, kind, storage, aux in self.symbol_records():
+            if storage == C_FILE and aux:
+                source = self.symbol_name(aux).decode("latin-1")
+            elif kind & 0x30 == DT_FUNCTION and self.address(section, value) is not None:
+                out.append((self.address(section, value), source))
         return out
 
     def symbols(self):
         """Defined symbols of the COFF symbol table: name -> address (RVA)."""
-        d, out = self.data, {}
-        if not self.symbols_at:
-            return out
-        strings = self.symbols_at + 18 * self.symbols_count
-        index = 0
-        while index < self.symbols_count:
-            at = self.symbols_at + 18 * index
-            raw, value, section, _, _, aux = struct.unpack_from("<8sIhHBB", d, at)
-            if raw[:4] == b"\0\0\0\0":
-                (name_at,) = struct.unpack_from("<I", raw, 4)
-                end = d.index(b"\0", strings + name_at)
-                name = d[strings + name_at:end]
-            else:
-                name = raw.rstrip(b"\0")
-            if 0 < section <= len(self.sections):
-                out[name.decode("latin-1")] = self.sections[section - 1][1] + value
-            index += 1 + aux
+        out = {}
+        for raw, value, section, _, _, _ in self.symbol_records():
+            if self.address(section, value) is not None:
+                out[self.symbol_name(raw).decode("latin-1")] = self.address(section, value)
         return out
 
     def calls_to(self, targets, within=None):

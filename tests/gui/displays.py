@@ -11,7 +11,8 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
+
+from gui_checks import wait_for
 
 KINDS = ("x11", "wayland")
 
@@ -50,11 +51,9 @@ class X11:
         display = xlib.Display()
         try:
             self.wm = subprocess.Popen([openbox, "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deadline = time.time() + self.timeout
             # The window manager announces itself on the root window once it manages the screen.
-            while not display.cardinals(display.root, "_NET_SUPPORTING_WM_CHECK") and time.time() < deadline:
-                time.sleep(0.05)
-            if not display.cardinals(display.root, "_NET_SUPPORTING_WM_CHECK"):
+            if not wait_for(lambda: display.cardinals(display.root, "_NET_SUPPORTING_WM_CHECK"),
+                            self.timeout, 0.05):
                 self.missing = f"openbox did not start within {self.timeout} s"
         finally:
             display.close()
@@ -93,9 +92,8 @@ class Weston:
              f"--width={self.width}", f"--height={self.height}", f"--scale={self.scale}", "--no-config"],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)
         path = os.path.join(self.runtime, self.socket)
-        deadline = time.time() + self.timeout
-        while not os.path.exists(path) and self.proc.poll() is None and time.time() < deadline:
-            time.sleep(0.05)
+        # Weston opens its socket once it serves clients; an early exit ends the wait too.
+        wait_for(lambda: os.path.exists(path) or self.proc.poll() is not None, self.timeout, 0.05)
         if not os.path.exists(path):
             self.log.seek(0)
             self.missing = f"weston did not open its socket within {self.timeout} s: {self.log.read()[-500:]}"
